@@ -1,0 +1,11 @@
+// The command line: one operation per run.
+#pragma once
+
+// Runs the program for one command line and returns its exit status:
+// 0 on success and after the usage text, 2 for a wrong command line, 1 when
+// an operation failed (fatal errors included, which end the run at once).
+int kroMain(int argc, char** argv);
+
+// -a: every resource type, then OBJECT and WORDS.TOK. Returns false when the
+// OBJECT or the WORDS.TOK step failed.
+bool extractComplete();

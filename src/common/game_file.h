@@ -1,0 +1,44 @@
+// Bounded reading of the game's files: nothing past the end is ever read.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// One game file opened for reading. Every byte comes through byteAt() or
+// readAt(), which know the file's length, so damaged offsets can never read
+// outside the file or outside a buffer.
+struct GameFile {
+    int fd = -1;
+    const std::uint8_t* memory = nullptr;  // bytes held in memory instead of a file
+    long long size = 0;
+    bool readError = false;  // an I/O error (not the end of the file) was met
+    // A small window over the file, so that byte-by-byte reading of a
+    // directory costs one system call per window and not per byte.
+    std::array<std::uint8_t, 4096> window{};
+    long long windowStart = 0;
+    std::size_t windowLength = 0;
+
+    GameFile() = default;
+    GameFile(const GameFile&) = delete;
+    GameFile& operator=(const GameFile&) = delete;
+    ~GameFile();
+};
+
+// Opens a regular file for reading. Returns false when it cannot be opened,
+// or is a folder or some other kind of file that would not read as a file.
+bool openGameFile(GameFile& file, const std::string& name);
+void closeGameFile(GameFile& file);
+
+// Reads from bytes held in memory, with the same bounds as a file.
+void openGameMemory(GameFile& file, const std::uint8_t* data, std::size_t length);
+
+// The byte at pos, or -1 when pos lies at or past the end of the file.
+int byteAt(GameFile& file, long long pos);
+
+// Reads up to count bytes from pos into dest; returns how many were there.
+std::size_t readAt(GameFile& file, long long pos, std::uint8_t* dest, std::size_t count);
+
+// The length of the file in bytes.
+long getLength(const GameFile& file);

@@ -1,0 +1,21 @@
+// Messages to the user and the fatal end of a run.
+#include "common/report.h"
+
+#include <cstdio>
+
+void say(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+}
+
+void fatal(int status, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    throw FatalExit{status};
+}

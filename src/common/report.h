@@ -1,0 +1,18 @@
+// Messages to the user and the fatal end of a run.
+#pragma once
+
+#include <cstdarg>
+
+// Every text the program shows goes through say(), so the compiler checks
+// each format against its arguments.
+void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A fatal error ends the run: the text is printed where the error is met,
+// then FatalExit unwinds to the command front end, which turns it into the
+// exit status. On the way out every open file is closed and every
+// temporary output file removed by its owner.
+struct FatalExit {
+    int status;
+};
+
+[[noreturn]] void fatal(int status, const char* format, ...) __attribute__((format(printf, 2, 3)));

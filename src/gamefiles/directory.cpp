@@ -1,0 +1,62 @@
+// The combined directory file <sig>DIR and the volume record header.
+#include "gamefiles/directory.h"
+
+#include "common/game_file.h"
+
+const char fileNames[4][9] = {"LOGIC.", "PICTURE.", "VIEW.", "SOUND."};
+
+namespace {
+
+std::uint8_t dirByte(GameFile& dirFile, long long pos)
+{
+    int b = byteAt(dirFile, pos);
+    return b < 0 ? 0xFF : static_cast<std::uint8_t>(b);
+}
+
+}  // namespace
+
+bool isEmptyEntry(const DirEntry& entry)
+{
+    return entry.firstByte == 0xFF && entry.secondByte == 0xFF && entry.thirdByte == 0xFF;
+}
+
+int entryVolume(const DirEntry& entry) { return entry.firstByte >> 4; }
+
+long entryPosition(const DirEntry& entry)
+{
+    return (entry.firstByte & 0x0F) * 65536L + entry.secondByte * 256L + entry.thirdByte;
+}
+
+std::uint16_t readStartOffset(GameFile& dirFile, int agiFileType)
+{
+    std::uint8_t dirOffsetLo = dirByte(dirFile, 2LL * agiFileType);
+    std::uint8_t dirOffsetHi = dirByte(dirFile, 2LL * agiFileType + 1);
+    return static_cast<std::uint16_t>(dirOffsetHi * 256 + dirOffsetLo);
+}
+
+DirEntry readEntry(GameFile& dirFile, int agiFileType, int fileNum)
+{
+    // In 64 bits: any int resource number gives a position past the end at worst.
+    long long pos = readStartOffset(dirFile, agiFileType) + 3LL * fileNum;
+    return {dirByte(dirFile, pos), dirByte(dirFile, pos + 1), dirByte(dirFile, pos + 2)};
+}
+
+std::uint16_t directoryLength(GameFile& dirFile, int agiFileType)
+{
+    std::uint16_t dirStart = readStartOffset(dirFile, agiFileType);
+    std::uint16_t dirEnd = agiFileType < SOUND ? readStartOffset(dirFile, agiFileType + 1)
+                                               : static_cast<std::uint16_t>(getLength(dirFile));
+    return static_cast<std::uint16_t>(dirEnd - dirStart);
+}
+
+bool readRecordHeader(GameFile& volFile, long volFilePos, resHeaderType& header)
+{
+    std::uint8_t raw[RECORD_HEADER_SIZE];
+    if (readAt(volFile, volFilePos, raw, sizeof raw) != sizeof raw)
+        return false;
+    header.sig = static_cast<std::uint16_t>(raw[0] | raw[1] << 8);
+    header.compType = raw[2];
+    header.decompSize = static_cast<std::uint16_t>(raw[3] | raw[4] << 8);
+    header.fLen = static_cast<std::uint16_t>(raw[5] | raw[6] << 8);
+    return true;
+}

@@ -1,0 +1,54 @@
+// The combined directory file <sig>DIR and the volume record header.
+#pragma once
+
+#include <cstdint>
+
+struct GameFile;
+
+// Resource types, in the order of the directory header.
+constexpr int LOGIC = 0;
+constexpr int PICTURE = 1;
+constexpr int VIEW = 2;
+constexpr int SOUND = 3;
+
+// The stem of an extracted file's name; without its '.' it names the folder.
+extern const char fileNames[4][9];
+
+// A directory entry: the volume number in the high nibble of the first byte,
+// then the 20-bit position of the record, most significant bits first.
+// Three 0xFF bytes mean that there is no resource with this number.
+struct DirEntry {
+    std::uint8_t firstByte;
+    std::uint8_t secondByte;
+    std::uint8_t thirdByte;
+};
+
+bool isEmptyEntry(const DirEntry& entry);
+int entryVolume(const DirEntry& entry);
+long entryPosition(const DirEntry& entry);
+
+// The header opens with four little-endian 16-bit offsets, LOGIC to SOUND,
+// each the start of that type's run of 3-byte entries. A byte read at or
+// past the end of the directory file counts as 0xFF.
+std::uint16_t readStartOffset(GameFile& dirFile, int agiFileType);
+
+// The entry of resource fileNum: three bytes at start offset + 3 x fileNum.
+DirEntry readEntry(GameFile& dirFile, int agiFileType, int fileNum);
+
+// The length in bytes of a type's directory, in 16-bit arithmetic: up to the
+// next type's start offset, or for SOUND up to the end of the file.
+std::uint16_t directoryLength(GameFile& dirFile, int agiFileType);
+
+// The 7-byte header of a volume record, little-endian fields.
+struct resHeaderType {
+    std::uint16_t sig;
+    std::uint8_t compType;     // bit 7: the compressed picture form
+    std::uint16_t decompSize;  // length once expanded
+    std::uint16_t fLen;        // stored bytes after the header
+};
+
+constexpr std::uint16_t RECORD_SIG = 0x3412;  // the bytes 0x12 0x34
+constexpr int RECORD_HEADER_SIZE = 7;
+
+// Reads the header at volFilePos; false when the file ends inside it.
+bool readRecordHeader(GameFile& volFile, long volFilePos, resHeaderType& header);

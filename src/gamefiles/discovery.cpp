@@ -1,0 +1,61 @@
+// Finding the game signature: the prefix of <sig>DIR and <sig>VOL.0.
+#include "gamefiles/discovery.h"
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "common/report.h"
+
+namespace {
+
+constexpr std::size_t PREFIX_SIZE = 10;  // at most 9 characters and a terminator
+using Prefix = std::array<char, PREFIX_SIZE>;
+
+// Copies the text before pattern over the first characters of prefix. No
+// terminator is written: a shorter text leaves the tail of a longer earlier
+// one in place. A name whose text before the pattern is longer than 9
+// characters cannot be the game's and is passed over.
+void overlayPrefix(Prefix& prefix, const std::string& name, const char* pattern)
+{
+    std::string::size_type at = name.find(pattern);
+    if (at == std::string::npos || at == 0 || at > PREFIX_SIZE - 1)
+        return;
+    std::memcpy(prefix.data(), name.data(), at);
+}
+
+}  // namespace
+
+bool loadGameSig(GameSig& gameSig)
+{
+    Prefix dirString{};
+    Prefix volString{};
+
+    // Every regular file once, in the order the folder lists them; an
+    // unreadable folder lists nothing.
+    std::error_code error;
+    const std::filesystem::directory_iterator end;
+    for (std::filesystem::directory_iterator it(".", error); !error && it != end; it.increment(error)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError))
+            continue;
+        const std::string name = it->path().filename().string();
+        overlayPrefix(dirString, name, "DIR");
+        overlayPrefix(volString, name, "VOL.0");
+    }
+
+    if (std::strcmp(dirString.data(), volString.data()) != 0)
+        return false;
+    gameSig.fill('\0');
+    std::memcpy(gameSig.data(), dirString.data(), std::strlen(dirString.data()));
+    return true;
+}
+
+void gameNotFound()
+{
+    fatal(1,
+          "Could not locate version 3 game files!\n"
+          "Make sure you run KRO in a directory\n"
+          "containing a game which uses AGI v3.\n");
+}

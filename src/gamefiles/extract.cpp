@@ -1,0 +1,156 @@
+// Copying resources out of the volume files.
+#include "gamefiles/extract.h"
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "common/buffers.h"
+#include "common/dump_file.h"
+#include "common/game_file.h"
+#include "common/report.h"
+#include "decoders/lzw.h"
+#include "decoders/picture.h"
+#include "gamefiles/directory.h"
+#include "gamefiles/discovery.h"
+#include "text/logic_messages.h"
+
+namespace {
+
+// Frees the LZW tables when a fatal error leaves an extraction early.
+struct LzwTables {
+    LzwTables() { initLZW(); }
+    ~LzwTables() { closeLZW(); }
+    LzwTables(const LzwTables&) = delete;
+    LzwTables& operator=(const LzwTables&) = delete;
+};
+
+std::string findGame()
+{
+    GameSig gameSig{};
+    if (!loadGameSig(gameSig))
+        gameNotFound();
+    return gameSig.data();
+}
+
+void openDirectory(GameFile& dirFile, const std::string& gameSig)
+{
+    std::string dirFileName = gameSig + "DIR";
+    if (!openGameFile(dirFile, dirFileName))
+        fatal(1, "Error opening file : %s\n", dirFileName.c_str());
+}
+
+// Opens the entry's volume file and reads the record there into sierraBuf.
+// Returns false when the record is not there: no signature, or the file
+// ends inside the header. Stored bytes past the end of the file read as zero.
+bool readRecord(const std::string& gameSig, const DirEntry& entry, resHeaderType& resHeader)
+{
+    std::string volFileName = gameSig + "VOL." + std::to_string(entryVolume(entry));
+    GameFile volFile;
+    if (!openGameFile(volFile, volFileName))
+        fatal(1, "Error!\nCannot open %s.", volFileName.c_str());
+
+    long volFilePos = entryPosition(entry);
+    if (!readRecordHeader(volFile, volFilePos, resHeader) || resHeader.sig != RECORD_SIG)
+        return false;
+
+    std::size_t got = readAt(volFile, volFilePos + RECORD_HEADER_SIZE, sierraBuf.data(), resHeader.fLen);
+    if (volFile.readError)
+        fatal(1, "Error!\nCannot read %s.", volFileName.c_str());
+    std::memset(sierraBuf.data() + got, 0, resHeader.fLen - got);
+    return true;
+}
+
+// Writes the record in sierraBuf to dumpFileName through its decoder.
+void writeRecord(const resHeaderType& resHeader, const std::string& dumpFileName)
+{
+    DumpFile dumpFile;
+    if (!openDumpFile(dumpFile, dumpFileName))
+        fatal(1, "Error opening dump file : %s\n", dumpFileName.c_str());
+
+    if (resHeader.compType & 0x80) {
+        dumpAGIv2PIC(sierraBuf.data(), resHeader.fLen, dumpFile);
+    } else if (resHeader.decompSize == resHeader.fLen) {
+        // Stored as it is.
+        writeDump(dumpFile, sierraBuf.data(), resHeader.fLen);
+    } else {
+        if (!expand({sierraBuf.data(), resHeader.fLen}, outputBuf, resHeader.decompSize))
+            fatal(1, "Fatal error during code expansion.\n");
+        if (V2CONV)
+            dumpAGIv2LOG(outputBuf.data(), resHeader.decompSize, dumpFile);
+        else
+            writeDump(dumpFile, outputBuf.data(), resHeader.decompSize);
+    }
+
+    if (!closeDumpFile(dumpFile))
+        fatal(1, "Error writing dump file : %s\n", dumpFileName.c_str());
+}
+
+}  // namespace
+
+void extractFile(int agiFileType, int fileNum)
+{
+    std::string gameSig = findGame();
+
+    GameFile dirFile;
+    openDirectory(dirFile, gameSig);
+    DirEntry entry = readEntry(dirFile, agiFileType, fileNum);
+    closeGameFile(dirFile);
+
+    if (isEmptyEntry(entry))
+        fatal(1, "Resource file doesn't exist\n");
+
+    resHeaderType resHeader{};
+    if (!readRecord(gameSig, entry, resHeader))
+        fatal(1,
+              "Error: The DIR file appears to be corrupt.\n"
+              "       Resource is not at the specified location.\n");
+
+    LzwTables tables;
+    resetLZW();
+
+    std::string dumpFileName = fileNames[agiFileType] + std::to_string(fileNum);
+    say("Extracting %s... ", dumpFileName.c_str());
+    writeRecord(resHeader, dumpFileName);
+
+    closeLZW();
+    say("Done.\n");
+}
+
+void extractAll(int agiFileType)
+{
+    std::string gameSig = findGame();
+
+    GameFile dirFile;
+    openDirectory(dirFile, gameSig);
+
+    std::string dirName = fileNames[agiFileType];
+    dirName.pop_back();
+    say("Extracting %s files... ", dirName.c_str());
+
+    // An existing folder is used as it is; when the folder cannot be made,
+    // the first output file cannot be created and says so.
+    std::error_code ignored;
+    std::filesystem::create_directory(dirName, ignored);
+
+    std::uint16_t dirLength = directoryLength(dirFile, agiFileType);
+
+    LzwTables tables;
+    for (int fileNum = 0; 3 * fileNum < dirLength; fileNum++) {
+        DirEntry entry = readEntry(dirFile, agiFileType, fileNum);
+        if (isEmptyEntry(entry))
+            continue;
+        resHeaderType resHeader{};
+        if (!readRecord(gameSig, entry, resHeader)) {
+            say("\nWarning: %s.%d was not extracted because of an incorrect DIR entry.", dirName.c_str(), fileNum);
+            continue;
+        }
+        resetLZW();
+        writeRecord(resHeader, dirName + "/" + fileNames[agiFileType] + std::to_string(fileNum));
+    }
+
+    closeLZW();
+    closeGameFile(dirFile);
+    say("Done.\n");
+}

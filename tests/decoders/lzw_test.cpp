@@ -1,0 +1,178 @@
+// The LZW expander against the worked example, its quirks and the encoder.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "common/buffers.h"
+#include "decoders/lzw.h"
+#include "game_writer.h"
+
+namespace {
+
+using gw::Bytes;
+
+// Packs codes least significant bit first at the given widths.
+Bytes pack(const std::vector<std::pair<unsigned, int>>& codes)
+{
+    Bytes out;
+    std::uint64_t bits = 0;
+    int count = 0;
+    for (auto [code, width] : codes) {
+        bits |= static_cast<std::uint64_t>(code) << count;
+        count += width;
+        while (count >= 8) {
+            out.push_back(static_cast<std::uint8_t>(bits));
+            bits >>= 8;
+            count -= 8;
+        }
+    }
+    if (count > 0)
+        out.push_back(static_cast<std::uint8_t>(bits));
+    return out;
+}
+
+Bytes pack9(const std::vector<unsigned>& codes)
+{
+    std::vector<std::pair<unsigned, int>> widths;
+    for (unsigned code : codes)
+        widths.push_back({code, 9});
+    return pack(widths);
+}
+
+class LzwTest : public ::testing::Test {
+protected:
+    void SetUp() override { initLZW(); }
+    void TearDown() override { closeLZW(); }
+
+    // Expands into a buffer with a guard area behind the output span, and
+    // returns the first `keep` bytes of the output area.
+    Bytes run(const Bytes& stream, int fileLength, std::size_t keep, bool* ok = nullptr)
+    {
+        resetLZW();
+        area.assign(OUTPUT_BUF_SIZE + 16, 0xEE);
+        bool done = expand(stream, std::span(area.data(), OUTPUT_BUF_SIZE), fileLength);
+        if (ok != nullptr)
+            *ok = done;
+        for (std::size_t i = OUTPUT_BUF_SIZE; i < area.size(); i++)
+            EXPECT_EQ(area[i], 0xEE) << "write past the output at " << i;
+        return Bytes(area.begin(), area.begin() + static_cast<long>(keep));
+    }
+
+    Bytes area;
+};
+
+TEST_F(LzwTest, WorkedExample)
+{
+    const Bytes stream = gw::hex("00 83 08 11 48 30 20");
+    EXPECT_EQ(pack9({256, 65, 66, 258, 260, 257}), stream);
+    EXPECT_EQ(run(stream, 7, 8), gw::hex("41 42 41 42 41 42 41 EE"));
+    EXPECT_EQ(run(stream, 100, 8), gw::hex("41 42 41 42 41 42 41 EE"));
+    // The length is tested before each code only: the last string is whole.
+    EXPECT_EQ(run(stream, 4, 6), gw::hex("41 42 41 42 EE EE"));
+    EXPECT_EQ(run(stream, 3, 6), gw::hex("41 42 41 42 EE EE"));
+    EXPECT_EQ(run(stream, 0, 2), gw::hex("EE EE"));
+}
+
+TEST_F(LzwTest, QuirksOfTheCodeStream)
+{
+    struct Case {
+        const char* name;
+        std::vector<unsigned> codes;
+        int fileLength;
+        const char* expected;  // the output area, up to the guard bytes
+    };
+    const Case cases[] = {
+        {"257 first is taken as a literal", {257, 65, 66, 257}, 10, "41 42 EE"},
+        {"256 then 257 ends with nothing", {256, 257}, 10, "EE"},
+        {"256 mid-stream restarts with a literal", {256, 65, 66, 256, 67, 258, 257}, 10, "41 42 43 43 43 EE"},
+        {"256 after 256 writes 00", {256, 65, 256, 256, 257}, 10, "41 00 EE"},
+        {"257 after 256 writes 01", {256, 65, 256, 257, 257}, 10, "41 01 EE"},
+        {"a code above next_code repeats the previous string", {256, 65, 300, 257}, 10, "41 41 41 EE"},
+        {"the code already read is dropped at the length", {256, 65, 66, 67, 68}, 3, "41 42 43 EE"},
+        {"no end code: bytes past the input read as zero", {256, 65, 66}, 5, "41 42 00 00 00 EE"},
+    };
+    for (const Case& c : cases) {
+        Bytes expected = gw::hex(c.expected);
+        EXPECT_EQ(run(pack9(c.codes), c.fileLength, expected.size()), expected) << c.name;
+    }
+}
+
+TEST_F(LzwTest, WidthScheduleRefusesTwelveBitsAndStopsStoringAtTheTableEnd)
+{
+    // Literals only, at the widths the expander must read them: 9 bits up to
+    // the code that stores entry 511, 10 up to entry 1023, then 11 for good,
+    // also far past entry 2047 and past the tables' last index.
+    const int literals = 18500;
+    std::vector<std::pair<unsigned, int>> codes = {{256, 9}};
+    Bytes expected;
+    for (int j = 1; j <= literals; j++) {
+        int width = j < 256 ? 9 : j < 768 ? 10 : 11;
+        unsigned value = static_cast<unsigned>(j * 7) & 0xFF;
+        codes.push_back({value, width});
+        expected.push_back(static_cast<std::uint8_t>(value));
+    }
+    codes.push_back({257, 11});
+    bool ok = false;
+    EXPECT_EQ(run(pack(codes), literals + 10, literals, &ok), expected);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(BITS, 11);
+    EXPECT_EQ(setBITS(12), 1);
+    EXPECT_EQ(BITS, 11);
+    EXPECT_EQ(MAX_CODE, 2046);
+}
+
+TEST_F(LzwTest, RoundTripsThroughTheEncoder)
+{
+    std::mt19937 rng(7);
+    std::vector<Bytes> inputs = {{}, {0x41}, gw::bytesOf("ABABABA"), Bytes(3000, 0x20), gw::makeText(1, 5000),
+                                 gw::makeText(2, 65535)};
+    for (std::size_t size : {1000u, 20000u, 65535u}) {
+        Bytes random(size);
+        for (auto& b : random)
+            b = static_cast<std::uint8_t>(rng());
+        inputs.push_back(random);
+    }
+    for (const Bytes& data : inputs) {
+        Bytes stream = gw::lzwEncode(data);
+        bool ok = false;
+        EXPECT_EQ(run(stream, static_cast<int>(data.size()), data.size(), &ok), data) << "size " << data.size();
+        EXPECT_TRUE(ok);
+    }
+    // Random data needs more than 1791 codes between restarts, so the
+    // longest streams reach 11 bits and start over several times.
+    EXPECT_GT(gw::lzwEncode(inputs.back()).size(), 3 * 1792 * 11 / 8);
+}
+
+TEST_F(LzwTest, AStringLongerThanTheDecodeStackIsAFailure)
+{
+    // Code 259 before it exists becomes old_code, so entry 259 is stored with
+    // itself as prefix; naming it then loops until the stack is full.
+    bool ok = true;
+    run(pack9({256, 65, 259, 258, 259, 257}), 100, 0, &ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(LzwTest, LongestStringsFitAndOverrunStaysInsideTheOutput)
+{
+    // A run of one byte builds strings one longer each time; the expanded
+    // length ends inside the last string, which is written whole.
+    Bytes data(65535 + 2000, 'x');
+    Bytes stream = gw::lzwEncode(data);
+    bool ok = false;
+    Bytes out = run(stream, 65535, OUTPUT_BUF_SIZE, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 65535), Bytes(65535, 'x'));
+}
+
+TEST_F(LzwTest, OutputNeverPassesItsSpan)
+{
+    Bytes area2(40, 0xEE);
+    resetLZW();
+    Bytes stream = gw::lzwEncode(Bytes(200, 'y'));
+    // A small span with a length that asks for more than it holds.
+    EXPECT_TRUE(expand(stream, std::span(area2.data(), 16), 1000));
+    EXPECT_EQ(Bytes(area2.begin(), area2.begin() + 16), Bytes(16, 'y'));
+    EXPECT_EQ(Bytes(area2.begin() + 16, area2.end()), Bytes(24, 0xEE));
+}
+
+}  // namespace

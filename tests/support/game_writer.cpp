@@ -1,0 +1,388 @@
+// The test-side game writer: builds game files for fixtures and the demo.
+#include "game_writer.h"
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+namespace gw {
+
+Bytes hex(std::string_view text)
+{
+    Bytes out;
+    int high = -1;
+    for (char c : text) {
+        int v;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else
+            continue;
+        if (high < 0) {
+            high = v;
+        } else {
+            out.push_back(static_cast<std::uint8_t>(high << 4 | v));
+            high = -1;
+        }
+    }
+    if (high >= 0)
+        throw std::invalid_argument("odd number of hex digits");
+    return out;
+}
+
+Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+namespace {
+
+struct BitWriter {
+    Bytes out;
+    std::uint64_t bits = 0;
+    int count = 0;
+    void put(unsigned code, int width)
+    {
+        bits |= static_cast<std::uint64_t>(code) << count;
+        count += width;
+        while (count >= 8) {
+            out.push_back(static_cast<std::uint8_t>(bits));
+            bits >>= 8;
+            count -= 8;
+        }
+    }
+    Bytes finish()
+    {
+        if (count > 0)
+            out.push_back(static_cast<std::uint8_t>(bits));
+        count = 0;
+        bits = 0;
+        return out;
+    }
+};
+
+struct NibbleWriter {
+    Bytes out;
+    bool half = false;
+    void put(unsigned nibble)
+    {
+        if (half)
+            out.back() = static_cast<std::uint8_t>(out.back() | (nibble & 0x0F));
+        else
+            out.push_back(static_cast<std::uint8_t>((nibble & 0x0F) << 4));
+        half = !half;
+    }
+};
+
+}  // namespace
+
+Bytes lzwEncode(const Bytes& data)
+{
+    // dictionary[prefix * 256 + byte] is the entry for that string, 0 if none.
+    std::vector<std::uint16_t> dictionary(2048 * 256, 0);
+    std::vector<std::size_t> used;
+    BitWriter writer;
+    int count = 0;  // codes since the last 256, which is code 0 of its run
+    auto emit = [&](unsigned code) {
+        int width = count < 256 ? 9 : count < 768 ? 10 : 11;
+        writer.put(code, width);
+        count++;
+    };
+
+    emit(256);
+    unsigned nextFree = 258;
+    if (!data.empty()) {
+        unsigned current = data[0];
+        for (std::size_t i = 1; i < data.size(); i++) {
+            std::size_t key = current * 256 + data[i];
+            if (dictionary[key] != 0) {
+                current = dictionary[key];
+                continue;
+            }
+            emit(current);
+            if (nextFree <= 2047) {
+                dictionary[key] = static_cast<std::uint16_t>(nextFree++);
+                used.push_back(key);
+            } else {
+                // The next entry would need 12 bits: start over.
+                emit(256);
+                count = 1;
+                for (std::size_t k : used)
+                    dictionary[k] = 0;
+                used.clear();
+                nextFree = 258;
+            }
+            current = data[i];
+        }
+        emit(current);
+    }
+    emit(257);
+    return writer.finish();
+}
+
+Bytes compressPicture(const Bytes& v2Picture)
+{
+    NibbleWriter writer;
+    for (std::size_t i = 0; i < v2Picture.size(); i++) {
+        std::uint8_t b = v2Picture[i];
+        writer.put(b >> 4);
+        writer.put(b & 0x0F);
+        if ((b == 0xF0 || b == 0xF2) && i + 1 < v2Picture.size())
+            writer.put(v2Picture[++i] & 0x0F);
+    }
+    return writer.out;
+}
+
+Bytes cipher(Bytes data, std::string_view key)
+{
+    for (std::size_t i = 0; i < data.size(); i++)
+        data[i] = static_cast<std::uint8_t>(data[i] ^ static_cast<std::uint8_t>(key[i % key.size()]));
+    return data;
+}
+
+Record plainRecord(const Bytes& data)
+{
+    return {0, static_cast<std::uint16_t>(data.size()), data};
+}
+
+Record lzwRecord(const Bytes& data)
+{
+    Bytes stored = lzwEncode(data);
+    if (stored.size() == data.size())
+        stored.push_back(0);
+    return {0, static_cast<std::uint16_t>(data.size()), stored};
+}
+
+Record pictureRecord(const Bytes& v2Picture)
+{
+    return {0x80, static_cast<std::uint16_t>(v2Picture.size()), compressPicture(v2Picture)};
+}
+
+Bytes recordBytes(const Record& record)
+{
+    Bytes out = {0x12, 0x34, record.compType, static_cast<std::uint8_t>(record.decompSize),
+                 static_cast<std::uint8_t>(record.decompSize >> 8), static_cast<std::uint8_t>(record.stored.size()),
+                 static_cast<std::uint8_t>(record.stored.size() >> 8)};
+    out.insert(out.end(), record.stored.begin(), record.stored.end());
+    return out;
+}
+
+Files writeGame(const Game& game)
+{
+    Bytes dir(8, 0);
+    std::map<int, Bytes> volumes;
+    volumes[0];
+    std::size_t position = 8;
+    for (int type = 0; type < 4; type++) {
+        dir[2 * type] = static_cast<std::uint8_t>(position);
+        dir[2 * type + 1] = static_cast<std::uint8_t>(position >> 8);
+        position += 3 * game.entries[type].size();
+    }
+    for (const auto& list : game.entries) {
+        for (const auto& resource : list) {
+            if (!resource) {
+                dir.insert(dir.end(), {0xFF, 0xFF, 0xFF});
+                continue;
+            }
+            Bytes& volume = volumes[resource->volume];
+            std::size_t pos = volume.size();
+            dir.push_back(static_cast<std::uint8_t>(resource->volume << 4 | (pos >> 16 & 0x0F)));
+            dir.push_back(static_cast<std::uint8_t>(pos >> 8));
+            dir.push_back(static_cast<std::uint8_t>(pos));
+            Bytes record = recordBytes(resource->record);
+            volume.insert(volume.end(), record.begin(), record.end());
+        }
+    }
+    Files files;
+    files[game.sig + "DIR"] = dir;
+    for (auto& [number, bytes] : volumes)
+        files[game.sig + "VOL." + std::to_string(number)] = bytes;
+    return files;
+}
+
+namespace {
+
+Bytes logicBytes(const Bytes& code, const std::vector<std::string>& messages, std::string_view key, bool encipher)
+{
+    Bytes text;
+    Bytes pointers;
+    std::size_t n = messages.size();
+    for (const std::string& message : messages) {
+        std::size_t at = 2 * n + text.size();
+        pointers.push_back(static_cast<std::uint8_t>(at));
+        pointers.push_back(static_cast<std::uint8_t>(at >> 8));
+        text.insert(text.end(), message.begin(), message.end());
+        text.push_back(0);
+    }
+    if (encipher)
+        text = cipher(text, key);
+    std::size_t end = 2 * n + text.size();
+    Bytes out = {static_cast<std::uint8_t>(code.size()), static_cast<std::uint8_t>(code.size() >> 8)};
+    out.insert(out.end(), code.begin(), code.end());
+    out.push_back(static_cast<std::uint8_t>(n));
+    out.push_back(static_cast<std::uint8_t>(end));
+    out.push_back(static_cast<std::uint8_t>(end >> 8));
+    out.insert(out.end(), pointers.begin(), pointers.end());
+    out.insert(out.end(), text.begin(), text.end());
+    return out;
+}
+
+}  // namespace
+
+Bytes makeLogic(const Bytes& code, const std::vector<std::string>& messages)
+{
+    return logicBytes(code, messages, "", false);
+}
+
+Bytes makeLogicV2(const Bytes& code, const std::vector<std::string>& messages, std::string_view key)
+{
+    return logicBytes(code, messages, key, true);
+}
+
+Bytes makeObject(const std::vector<std::pair<std::string, std::uint8_t>>& objects)
+{
+    std::size_t tableSize = 3 * objects.size();
+    Bytes out = {static_cast<std::uint8_t>(tableSize), static_cast<std::uint8_t>(tableSize >> 8), 16};
+    Bytes names;
+    for (const auto& [name, room] : objects) {
+        std::size_t at = tableSize + names.size();
+        out.push_back(static_cast<std::uint8_t>(at));
+        out.push_back(static_cast<std::uint8_t>(at >> 8));
+        out.push_back(room);
+        names.insert(names.end(), name.begin(), name.end());
+        names.push_back(0);
+    }
+    out.insert(out.end(), names.begin(), names.end());
+    return out;
+}
+
+Bytes makeWordsTok(std::vector<std::pair<std::string, std::uint16_t>> words)
+{
+    std::sort(words.begin(), words.end());
+    Bytes out(52, 0);
+    std::string previous;
+    int letter = -1;
+    for (const auto& [word, number] : words) {
+        int first = word[0] - 'a';
+        std::size_t same = 0;
+        if (first != letter) {
+            if (letter >= 0)
+                out.push_back(0);  // closes the list before
+            letter = first;
+            out[2 * first] = static_cast<std::uint8_t>(out.size() >> 8);
+            out[2 * first + 1] = static_cast<std::uint8_t>(out.size());
+        } else {
+            while (same < previous.size() && same < word.size() && previous[same] == word[same])
+                same++;
+            if (same == word.size())
+                same--;  // a word needs at least one character of its own
+        }
+        out.push_back(static_cast<std::uint8_t>(same));
+        for (std::size_t i = same; i < word.size(); i++) {
+            std::uint8_t b = static_cast<std::uint8_t>((word[i] ^ 0x7F) & 0x7F);
+            if (i + 1 == word.size())
+                b |= 0x80;
+            out.push_back(b);
+        }
+        out.push_back(static_cast<std::uint8_t>(number >> 8));
+        out.push_back(static_cast<std::uint8_t>(number));
+        previous = word;
+    }
+    if (letter >= 0)
+        out.push_back(0);
+    return out;
+}
+
+std::string wordsListing(std::vector<std::pair<std::string, std::uint16_t>> words)
+{
+    std::sort(words.begin(), words.end());
+    std::string out;
+    for (char c = 'A'; c <= 'Z'; c++) {
+        out += "*** ";
+        out += c;
+        out += "\n";
+        for (const auto& [word, number] : words) {
+            if (word[0] != c - 'A' + 'a')
+                continue;
+            std::string n = std::to_string(number);
+            while (n.size() < 3)
+                n = "0" + n;
+            out += n + " " + word + "\n";
+        }
+    }
+    return out;
+}
+
+Bytes makePicture(std::uint32_t seed, std::size_t approxLength)
+{
+    std::mt19937 rng(seed);
+    auto below = [&](unsigned n) { return static_cast<std::uint8_t>(rng() % n); };
+    Bytes out;
+    while (out.size() + 1 < approxLength) {
+        switch (below(8)) {
+        case 0:
+            out.insert(out.end(), {0xF0, below(16)});
+            break;
+        case 1:
+            out.push_back(0xF1);
+            break;
+        case 2:
+            out.insert(out.end(), {0xF2, below(16)});
+            break;
+        case 3:
+            out.push_back(0xF3);
+            break;
+        case 4:
+        case 5: {
+            out.push_back(below(2) ? 0xF6 : 0xF7);
+            for (unsigned k = 0, points = 1u + below(6); k < points; k++)
+                out.insert(out.end(), {below(160), below(168)});
+            break;
+        }
+        case 6: {
+            out.push_back(0xF8);
+            for (unsigned k = 0, points = 1u + below(3); k < points; k++)
+                out.insert(out.end(), {below(160), below(168)});
+            break;
+        }
+        default:
+            out.insert(out.end(), {0xF9, below(0x40), 0xFA, below(160), below(168)});
+            break;
+        }
+    }
+    out.push_back(0xFF);
+    return out;
+}
+
+Bytes makeText(std::uint32_t seed, std::size_t length)
+{
+    static const char* const words[] = {
+        "the",   "a",      "you",    "see",   "door",   "castle", "king",  "sword", "open",  "look",
+        "north", "south",  "east",   "west",  "dragon", "gold",   "key",   "tree",  "river", "stone",
+        "magic", "wizard", "bridge", "tower", "is",     "here",   "there", "and",   "of",    "to",
+        "take",  "drop",   "nothing", "happens", "room", "dark",  "light", "small", "large", "old"};
+    std::mt19937 rng(seed);
+    std::string text;
+    while (text.size() < length) {
+        text += words[rng() % (sizeof words / sizeof words[0])];
+        text += rng() % 9 == 0 ? ". " : " ";
+    }
+    text.resize(length);
+    return Bytes(text.begin(), text.end());
+}
+
+void writeFiles(const std::filesystem::path& folder, const Files& files)
+{
+    for (const auto& [name, bytes] : files) {
+        std::filesystem::path path = folder / name;
+        if (path.has_parent_path())
+            std::filesystem::create_directories(path.parent_path());
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out)
+            throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+}  // namespace gw
