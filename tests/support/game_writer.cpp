@@ -355,6 +355,36 @@ Bytes makePicture(std::uint32_t seed, std::size_t approxLength)
     return out;
 }
 
+Bytes makeView(std::uint32_t seed, int cels)
+{
+    std::mt19937 rng(seed);
+    auto below = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
+    // Header: two loops, no description, both loops at offset 9.
+    Bytes out = {0x01, 0x01, 0x02, 0x00, 0x00, 0x09, 0x00, 0x09, 0x00};
+    std::size_t loop = out.size();
+    out.push_back(static_cast<std::uint8_t>(cels));
+    out.resize(out.size() + 2 * static_cast<std::size_t>(cels), 0);
+    for (int c = 0; c < cels; c++) {
+        std::size_t at = out.size() - loop;
+        out[loop + 1 + 2 * c] = static_cast<std::uint8_t>(at);
+        out[loop + 2 + 2 * c] = static_cast<std::uint8_t>(at >> 8);
+        unsigned width = 4 + below(20);
+        unsigned height = 4 + below(20);
+        // Transparent colour 15, home loop 0, mirrored in the other loop.
+        out.insert(out.end(), {static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(height), 0x8F});
+        for (unsigned row = 0; row < height; row++) {
+            unsigned left = width;
+            while (left > 0 && below(8) != 0) {
+                unsigned count = 1 + below(left < 15 ? left : 15);
+                out.push_back(static_cast<std::uint8_t>(below(16) << 4 | count));
+                left -= count;
+            }
+            out.push_back(0x00);
+        }
+    }
+    return out;
+}
+
 Bytes makeText(std::uint32_t seed, std::size_t length)
 {
     static const char* const words[] = {
@@ -376,6 +406,10 @@ void writeFiles(const std::filesystem::path& folder, const Files& files)
 {
     for (const auto& [name, bytes] : files) {
         std::filesystem::path path = folder / name;
+        if (!name.empty() && name.back() == '/') {
+            std::filesystem::create_directories(path);
+            continue;
+        }
         if (path.has_parent_path())
             std::filesystem::create_directories(path.parent_path());
         std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -81,9 +81,12 @@ std::string wordsListing(std::vector<std::pair<std::string, std::uint16_t>> word
 
 // A version-2 picture of plausible drawing commands, from a seed.
 Bytes makePicture(std::uint32_t seed, std::size_t approxLength);
+// A view of two loops sharing their cels (loop 1 mirrored), from a seed.
+Bytes makeView(std::uint32_t seed, int cels);
 // Text-like bytes, from a seed.
 Bytes makeText(std::uint32_t seed, std::size_t length);
 
+// Writes each file below folder; a name ending in '/' is made a folder.
 void writeFiles(const std::filesystem::path& folder, const Files& files);
 
 }  // namespace gw

@@ -1,6 +1,8 @@
 // Runs the real kro binary in a fresh folder and reads back what it left.
 #include "kro_runner.h"
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -127,5 +129,42 @@ gw::Files readTree(const std::filesystem::path& folder)
 }
 
 std::string text(const gw::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+const std::string BANNER = "KRO v1.1 - AGIv3 resource extractor\n";
+
+void expectCase(const CliCase& c)
+{
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    gw::writeFiles(dir.path, c.files);
+    RunResult result = runKro(dir.path, c.args, c.options);
+    EXPECT_EQ(result.out, BANNER + c.out);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, "");
+    gw::Files expected = c.files;
+    for (const auto& [name, bytes] : c.written)
+        expected[name] = bytes;
+    // The folders that hold the files are part of the tree too.
+    std::vector<std::string> folders;
+    for (const auto& [name, bytes] : expected)
+        for (auto slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
+            folders.push_back(name.substr(0, slash + 1));
+    for (const std::string& folder : folders)
+        expected.try_emplace(folder);
+    gw::Files actual = readTree(dir.path);
+    EXPECT_EQ(actual.size(), expected.size());
+    for (const auto& [name, bytes] : expected) {
+        auto it = actual.find(name);
+        if (it == actual.end()) {
+            ADD_FAILURE() << "missing " << name;
+            continue;
+        }
+        EXPECT_TRUE(it->second == bytes) << "bytes of " << name << " differ (" << it->second.size() << " bytes, expected "
+                                         << bytes.size() << ")";
+    }
+    for (const auto& [name, bytes] : actual)
+        if (!expected.count(name))
+            ADD_FAILURE() << "unexpected " << name;
+}
 
 }  // namespace kt

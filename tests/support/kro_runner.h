@@ -39,4 +39,22 @@ gw::Files readTree(const std::filesystem::path& folder);
 
 std::string text(const gw::Bytes& bytes);
 
+// One row of a command-line table: the folder kro starts in, what it must
+// print and return, and what the folder must hold afterwards.
+struct CliCase {
+    std::string name;
+    std::vector<std::string> args;
+    gw::Files files;    // the folder at the start
+    std::string out;    // standard output after the banner, exactly
+    int status = 0;
+    gw::Files written;  // what the folder holds afterwards besides the files above
+                        // (a later entry of the same name replaces it; a folder is "NAME/")
+    RunOptions options;
+};
+
+extern const std::string BANNER;
+
+// Runs the case in a fresh folder and checks all of it.
+void expectCase(const CliCase& c);
+
 }  // namespace kt

@@ -1,0 +1,100 @@
+// The bundled demo game, and what kro must make of it.
+#include "demo_game.h"
+
+namespace gw {
+
+namespace {
+
+struct Messages {
+    const char* code;
+    std::vector<std::string> messages;
+};
+
+const Messages LOGICS[] = {
+    {"0C 01 12 03 FF 0C 02 FF 00", {"Welcome to the demo of KRO.", "Press any key to go on."}},
+    {"", {}},
+    {"03 04 05 FF 01 00", {"You are standing in front of an old castle.", "The gate is closed.", "",
+                           "A small path leads north, along the river."}},
+    {"12 00 FF 00", {"Nothing happens."}},
+    {"65 02 03 01 00", {"The dragon is asleep. Better not to wake it up, or it will eat you whole."}},
+    {"01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 00", {"OK.", "I don't understand.", "Take what?"}},
+};
+
+const std::vector<std::pair<std::string, std::uint16_t>> WORDS = {
+    {"anyword", 1}, {"look", 20},  {"lookup", 21}, {"open", 7},   {"opening", 8},
+    {"door", 30},   {"dragon", 31}, {"get", 40},   {"take", 40},  {"castle", 50},
+    {"north", 60},  {"quit", 901}, {"sword", 70},  {"swim", 71},  {"zebra", 1234},
+};
+
+const std::vector<std::pair<std::string, std::uint8_t>> OBJECTS = {
+    {"?", 0}, {"a rusty key", 2}, {"a sword", 4}, {"a golden crown", 255},
+};
+
+}  // namespace
+
+DemoGame demoGame()
+{
+    DemoGame demo;
+    Game game;
+    game.sig = "DEMO";
+    auto add = [&](int type, int volume, const Record& record, const Bytes& plain) {
+        game.entries[type].push_back(Resource{volume, record});
+        std::string stem = type == 0 ? "LOGIC" : type == 1 ? "PICTURE" : type == 2 ? "VIEW" : "SOUND";
+        demo.extracted[stem + "/" + stem + "." + std::to_string(game.entries[type].size() - 1)] = plain;
+    };
+
+    // Logics, LZW-compressed, one entry left empty, one stored as it is.
+    for (std::size_t n = 0; n < std::size(LOGICS); n++) {
+        if (n == 1) {
+            game.entries[0].push_back(std::nullopt);
+            continue;
+        }
+        Bytes plain = makeLogic(hex(LOGICS[n].code), LOGICS[n].messages);
+        bool stored = n == 3;
+        add(0, static_cast<int>(n % 2), stored ? plainRecord(plain) : lzwRecord(plain), plain);
+        demo.v2Logics["LOGIC." + std::to_string(n)] = stored ? plain : makeLogicV2(hex(LOGICS[n].code), LOGICS[n].messages);
+    }
+    // Pictures in the compressed picture form.
+    for (std::uint32_t n = 0; n < 3; n++) {
+        Bytes picture = makePicture(100 + n, 400 + 300 * n);
+        add(1, static_cast<int>(n % 2), pictureRecord(picture), picture);
+    }
+    // Views, one stored as it is, the others LZW-compressed.
+    for (std::uint32_t n = 0; n < 3; n++) {
+        Bytes view = makeView(200 + n, 2 + static_cast<int>(n));
+        add(2, static_cast<int>(n % 2), n == 0 ? plainRecord(view) : lzwRecord(view), view);
+    }
+    // Sounds: four channels of notes, each closed by FF FF.
+    for (std::uint32_t n = 0; n < 2; n++) {
+        Bytes sound = {0x08, 0x00, 0x20, 0x00, 0x38, 0x00, 0x50, 0x00};
+        for (int channel = 0; channel < 4; channel++) {
+            for (int note = 0; note < 3; note++)
+                sound.insert(sound.end(), {0x10, 0x00, static_cast<std::uint8_t>(0x20 + note), 0x0C,
+                                           static_cast<std::uint8_t>(0x90 + channel * 0x20)});
+            sound.insert(sound.end(), {0xFF, 0xFF, 0x00});
+        }
+        sound.resize(sound.size() + 4 * n, 0x11);
+        add(3, static_cast<int>(1 - n), n == 0 ? lzwRecord(sound) : plainRecord(sound), sound);
+    }
+
+    demo.files = writeGame(game);
+    Bytes object = makeObject(OBJECTS);
+    demo.files["OBJECT"] = cipher(object);
+    demo.extracted["OBJECT.NEW"] = object;
+    demo.files["WORDS.TOK"] = makeWordsTok(WORDS);
+    std::string listing = wordsListing(WORDS);
+    demo.extracted["WORDS.TXT"] = Bytes(listing.begin(), listing.end());
+
+    // Byte 5 of the enciphered OBJECT is not zero.
+    demo.output = "\nPlease wait while extracting...\n"
+                  "Extracting LOGIC files... Done.\n"
+                  "Extracting PICTURE files... Done.\n"
+                  "Extracting VIEW files... Done.\n"
+                  "Extracting SOUND files... Done.\n"
+                  "\nConverting decrypted OBJECT file to OBJECT.NEW... Done."
+                  "\nConverting WORDS.TOK to WORDS.TXT... Done."
+                  "\n\nAll done!";
+    return demo;
+}
+
+}  // namespace gw
