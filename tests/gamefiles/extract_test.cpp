@@ -1,1 +1,170 @@
+// Extraction: the decoder each record gets, progress texts and failures.
 #include <gtest/gtest.h>
+
+#include "game_writer.h"
+#include "kro_runner.h"
+
+namespace {
+
+using gw::Bytes;
+using kt::CliCase;
+
+const std::vector<std::string> MESSAGES = {"Hello there.", "", "This message is long enough to need the key twice."};
+const Bytes CODE = gw::hex("0C 01 12 03 FF");
+const Bytes LOGIC_PLAIN = gw::makeLogic(CODE, MESSAGES);
+const Bytes LOGIC_V2 = gw::makeLogicV2(CODE, MESSAGES);
+const Bytes PICTURE = gw::makePicture(5, 600);
+// Stored as it is, with the picture commands' bytes in it.
+const Bytes VIEW_PLAIN = gw::hex("01 01 F0 F2 00 F0 12 F2 34 FF F0");
+const Bytes VIEW_LZW = gw::makeView(9, 3);
+const Bytes SOUND = gw::makeText(4, 300);
+// A stream whose strings loop until the decode stack is full.
+const Bytes LOOPING_STREAM = gw::hex("00 83 0C 14 38 30 20");
+
+gw::Resource at(int volume, gw::Record record) { return {volume, std::move(record)}; }
+
+// Game T: LOGIC 0 LZW (vol 0), LOGIC 1 stored (vol 1); PICTURE 0; VIEW 0
+// stored, VIEW 1 LZW; SOUND 0 empty, SOUND 1 LZW; no second volume for
+// anything else.
+gw::Game gameT()
+{
+    gw::Game game;
+    game.sig = "T";
+    game.entries[0] = {at(0, gw::lzwRecord(LOGIC_PLAIN)), at(1, gw::plainRecord(LOGIC_PLAIN))};
+    game.entries[1] = {at(0, gw::pictureRecord(PICTURE))};
+    game.entries[2] = {at(0, gw::plainRecord(VIEW_PLAIN)), at(1, gw::lzwRecord(VIEW_LZW))};
+    game.entries[3] = {at(1, gw::plainRecord({})), at(0, gw::lzwRecord(SOUND))};
+    return game;
+}
+
+std::string done(const std::string& name) { return "Extracting " + name + "... Done.\n"; }
+
+TEST(Extract, EachKindOfRecordGetsItsDecoder)
+{
+    gw::Files files = gw::writeGame(gameT());
+    const CliCase cases[] = {
+        {"LZW logic", {"-l", "0"}, files, done("LOGIC.0"), 0, {{"LOGIC.0", LOGIC_PLAIN}}, {}},
+        {"LZW logic in version-2 form", {"-l2", "0"}, files, done("LOGIC.0"), 0, {{"LOGIC.0", LOGIC_V2}}, {}},
+        {"a stored logic is not converted", {"-l2", "1"}, files, done("LOGIC.1"), 0, {{"LOGIC.1", LOGIC_PLAIN}}, {}},
+        {"picture", {"-p", "0"}, files, done("PICTURE.0"), 0, {{"PICTURE.0", PICTURE}}, {}},
+        {"picture with the flag", {"-p2", "0"}, files, done("PICTURE.0"), 0, {{"PICTURE.0", PICTURE}}, {}},
+        {"a stored view comes out as stored", {"-v", "0"}, files, done("VIEW.0"), 0, {{"VIEW.0", VIEW_PLAIN}}, {}},
+        {"LZW view", {"-v", "1"}, files, done("VIEW.1"), 0, {{"VIEW.1", VIEW_LZW}}, {}},
+        {"a record of no bytes", {"-s", "0"}, files, done("SOUND.0"), 0, {{"SOUND.0", {}}}, {}},
+        {"LZW sound", {"-s", "1"}, files, done("SOUND.1"), 0, {{"SOUND.1", SOUND}}, {}},
+        {"an existing file is replaced", {"-s", "1"}, [&] {
+             gw::Files f = files;
+             f["SOUND.1"] = {1, 2};
+             return f;
+         }(), done("SOUND.1"), 0, {{"SOUND.1", SOUND}}, {}},
+        {"a type with an empty directory", {"-p", "ALL"}, [&] {
+             gw::Game g = gameT();
+             g.entries[1].clear();
+             return gw::writeGame(g);
+         }(), "Extracting PICTURE files... Done.\n", 0, {{"PICTURE/", {}}}, {}},
+        {"every resource of a type", {"-v", "ALL"}, files, "Extracting VIEW files... Done.\n", 0,
+         {{"VIEW/VIEW.0", VIEW_PLAIN}, {"VIEW/VIEW.1", VIEW_LZW}}, {}},
+        {"the text key setting", {"-l2", "0"}, files, done("LOGIC.0"), 0,
+         {{"LOGIC.0", gw::makeLogicV2(CODE, MESSAGES, "Sierra")}}, {{"KRO_TEXT_KEY=Sierra"}, -1}},
+    };
+    for (const CliCase& c : cases)
+        kt::expectCase(c);
+}
+
+// Position in its volume of a resource's record.
+std::size_t recordPosition(const gw::Files& files, int entryIndex)
+{
+    const Bytes& dir = files.at("TDIR");
+    std::size_t e = 8 + 3 * static_cast<std::size_t>(entryIndex);
+    return (dir[e] & 0x0F) * 65536u + dir[e + 1] * 256u + dir[e + 2];
+}
+
+TEST(Extract, DamagedGamesAndTheirTexts)
+{
+    const gw::Files good = gw::writeGame(gameT());
+    const std::string corrupt = "Error: The DIR file appears to be corrupt.\n"
+                                "       Resource is not at the specified location.\n";
+
+    gw::Files noVolume1 = good;
+    noVolume1.erase("TVOL.1");
+
+    gw::Files badSig = good;  // LOGIC 0's record signature turned round
+    std::swap(badSig["TVOL.0"][recordPosition(good, 0)], badSig["TVOL.0"][recordPosition(good, 0) + 1]);
+
+    gw::Files pastEnd = good;  // LOGIC 0's entry points past the end of volume 0
+    pastEnd["TDIR"][9] = 0xF0;
+
+    gw::Files cutHeader = good;  // volume 1 ends inside LOGIC 1's header
+    cutHeader["TVOL.1"].resize(recordPosition(good, 1) + 5);
+
+    gw::Files looping = good;  // LOGIC 0 is a stream that cannot be expanded
+    {
+        gw::Game g = gameT();
+        g.entries[0][0] = at(0, gw::Record{0, 100, LOOPING_STREAM});
+        looping = gw::writeGame(g);
+    }
+    gw::Files loopingWithOld = looping;
+    loopingWithOld["LOGIC.0"] = gw::bytesOf("an older LOGIC.0");
+    gw::Files loopingSecond = good;
+    {
+        gw::Game g = gameT();
+        g.entries[0][1] = at(1, gw::Record{0, 100, LOOPING_STREAM});
+        loopingSecond = gw::writeGame(g);
+        loopingSecond["LOGIC/LOGIC.1"] = gw::bytesOf("older");
+    }
+
+    const CliCase cases[] = {
+        {"a missing volume", {"-l", "1"}, noVolume1, "Error!\nCannot open TVOL.1.", 1, {}, {}},
+        {"a missing volume ends -l ALL; files written before stay", {"-l", "ALL"}, noVolume1,
+         "Extracting LOGIC files... Error!\nCannot open TVOL.1.", 1, {{"LOGIC/LOGIC.0", LOGIC_PLAIN}}, {}},
+        {"a corrupt header", {"-l", "0"}, badSig, corrupt, 1, {}, {}},
+        {"a corrupt header in -l ALL is passed over", {"-l", "ALL"}, badSig,
+         "Extracting LOGIC files... \nWarning: LOGIC.0 was not extracted because of an incorrect DIR entry.Done.\n", 0,
+         {{"LOGIC/LOGIC.1", LOGIC_PLAIN}}, {}},
+        {"an entry past the end of its volume", {"-l", "0"}, pastEnd, corrupt, 1, {}, {}},
+        {"a volume that ends inside the header", {"-l", "1"}, cutHeader, corrupt, 1, {}, {}},
+        {"two warnings, each on a line of its own", {"-l", "ALL"}, [&] {
+             gw::Files f = pastEnd;
+             f["TVOL.1"].resize(recordPosition(good, 1) + 5);
+             return f;
+         }(),
+         "Extracting LOGIC files... "
+         "\nWarning: LOGIC.0 was not extracted because of an incorrect DIR entry."
+         "\nWarning: LOGIC.1 was not extracted because of an incorrect DIR entry.Done.\n",
+         0, {{"LOGIC/", {}}}, {}},
+        {"damaged LZW data", {"-l", "0"}, looping, "Extracting LOGIC.0... Fatal error during code expansion.\n", 1, {}, {}},
+        {"damaged LZW data leaves an older file as it was", {"-l", "0"}, loopingWithOld,
+         "Extracting LOGIC.0... Fatal error during code expansion.\n", 1, {}, {}},
+        {"damaged LZW data in -l ALL keeps the files before and the older file", {"-l", "ALL"}, loopingSecond,
+         "Extracting LOGIC files... Fatal error during code expansion.\n", 1, {{"LOGIC/LOGIC.0", LOGIC_PLAIN}}, {}},
+        {"a plain file in the folder's place", {"-l", "ALL"}, [&] {
+             gw::Files f = good;
+             f["LOGIC"] = {1};
+             return f;
+         }(), "Extracting LOGIC files... Error opening dump file : LOGIC/LOGIC.0\n", 1, {}, {}},
+        {"a folder in the output's place", {"-l", "0"}, [&] {
+             gw::Files f = good;
+             f["LOGIC.0/"] = {};
+             return f;
+         }(), "Extracting LOGIC.0... Error opening dump file : LOGIC.0\n", 1, {}, {}},
+    };
+    for (const CliCase& c : cases)
+        kt::expectCase(c);
+}
+
+TEST(Extract, StoredBytesPastTheEndOfTheVolumeReadAsZero)
+{
+    // Two stored records; the second claims 40 bytes and only 3 are there.
+    // Its missing bytes are zeros, not the first record's bytes.
+    gw::Game g;
+    g.sig = "T";
+    g.entries[3] = {at(0, gw::plainRecord(Bytes(60, 0xAA))), at(0, gw::plainRecord(Bytes(40, 0xBB)))};
+    gw::Files files = gw::writeGame(g);
+    files["TVOL.0"].resize(files["TVOL.0"].size() - 37);
+    Bytes expected = {0xBB, 0xBB, 0xBB};
+    expected.resize(40, 0);
+    kt::expectCase({"short last record", {"-s", "ALL"}, files, "Extracting SOUND files... Done.\n", 0,
+                    {{"SOUND/SOUND.0", Bytes(60, 0xAA)}, {"SOUND/SOUND.1", expected}}, {}});
+}
+
+}  // namespace
