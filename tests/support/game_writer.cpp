@@ -161,10 +161,15 @@ Record pictureRecord(const Bytes& v2Picture)
 
 Bytes recordBytes(const Record& record)
 {
-    Bytes out = {0x12, 0x34, record.compType, static_cast<std::uint8_t>(record.decompSize),
-                 static_cast<std::uint8_t>(record.decompSize >> 8), static_cast<std::uint8_t>(record.stored.size()),
-                 static_cast<std::uint8_t>(record.stored.size() >> 8)};
-    out.insert(out.end(), record.stored.begin(), record.stored.end());
+    Bytes out(7 + record.stored.size());
+    out[0] = 0x12;
+    out[1] = 0x34;
+    out[2] = record.compType;
+    out[3] = static_cast<std::uint8_t>(record.decompSize);
+    out[4] = static_cast<std::uint8_t>(record.decompSize >> 8);
+    out[5] = static_cast<std::uint8_t>(record.stored.size());
+    out[6] = static_cast<std::uint8_t>(record.stored.size() >> 8);
+    std::copy(record.stored.begin(), record.stored.end(), out.begin() + 7);
     return out;
 }
 
@@ -218,8 +223,10 @@ Bytes logicBytes(const Bytes& code, const std::vector<std::string>& messages, st
     if (encipher)
         text = cipher(text, key);
     std::size_t end = 2 * n + text.size();
-    Bytes out = {static_cast<std::uint8_t>(code.size()), static_cast<std::uint8_t>(code.size() >> 8)};
-    out.insert(out.end(), code.begin(), code.end());
+    Bytes out(2 + code.size());
+    out[0] = static_cast<std::uint8_t>(code.size());
+    out[1] = static_cast<std::uint8_t>(code.size() >> 8);
+    std::copy(code.begin(), code.end(), out.begin() + 2);
     out.push_back(static_cast<std::uint8_t>(n));
     out.push_back(static_cast<std::uint8_t>(end));
     out.push_back(static_cast<std::uint8_t>(end >> 8));

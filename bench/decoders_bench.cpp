@@ -1,0 +1,67 @@
+// Decoder throughput: expand and the picture expander over 64 KiB records.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/buffers.h"
+#include "common/dump_file.h"
+#include "decoders/lzw.h"
+#include "decoders/picture.h"
+#include "game_writer.h"
+
+namespace {
+
+void BM_expand(benchmark::State& state)
+{
+    const gw::Bytes text = gw::makeText(11, 65535);
+    const gw::Bytes stream = gw::lzwEncode(text);
+    initLZW();
+    for (auto _ : state) {
+        resetLZW();
+        expand(stream, outputBuf, static_cast<int>(text.size()));
+        benchmark::DoNotOptimize(outputBuf.data());
+    }
+    closeLZW();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_expand);
+
+gw::Bytes largePicture()
+{
+    gw::Bytes v3 = gw::compressPicture(gw::makePicture(12, 90000));
+    v3.resize(65535);
+    return v3;
+}
+
+void BM_expandPicture(benchmark::State& state)
+{
+    const gw::Bytes v3 = largePicture();
+    std::size_t written = 0;
+    for (auto _ : state) {
+        written = expandPicture(v3, outputBuf);
+        benchmark::DoNotOptimize(outputBuf.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * written));
+}
+BENCHMARK(BM_expandPicture);
+
+// The same through dumpAGIv2PIC, written to /dev/null so that the figure is
+// the expander's and one write call's, not the file system's.
+void BM_dumpAGIv2PIC(benchmark::State& state)
+{
+    const gw::Bytes v3 = largePicture();
+    const std::size_t written = expandPicture(v3, outputBuf);
+    DumpFile sink;
+    sink.fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    for (auto _ : state)
+        dumpAGIv2PIC(v3.data(), static_cast<int>(v3.size()), sink);
+    ::close(sink.fd);
+    sink.fd = -1;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * written));
+}
+BENCHMARK(BM_dumpAGIv2PIC);
+
+}  // namespace
+
+BENCHMARK_MAIN();
