@@ -6,6 +6,7 @@
 #include "common/buffers.h"
 #include "decoders/lzw.h"
 #include "game_writer.h"
+#include "lzw_reference.h"
 
 namespace {
 
@@ -175,90 +176,11 @@ TEST_F(LzwTest, OutputNeverPassesItsSpan)
     EXPECT_EQ(Bytes(area2.begin() + 16, area2.end()), Bytes(24, 0xEE));
 }
 
-// The expander as the format defines it, step by step, with tables of its
-// own: the oracle for damaged streams, where the copy from earlier output
-// must give exactly what unwinding the tables gives.
-struct ReferenceLzw {
-    std::vector<std::uint32_t> prefix = std::vector<std::uint32_t>(LZW_TABLE_SIZE, 0);
-    std::vector<std::uint8_t> append = std::vector<std::uint8_t>(LZW_TABLE_SIZE, 0);
-    int count = 0;
-    std::uint32_t buffer = 0;
-    int bits = 9;
-    std::size_t at = 0;
-
-    unsigned code(const Bytes& in)
-    {
-        while (count <= 24) {
-            buffer |= static_cast<std::uint32_t>(at < in.size() ? in[at] : 0) << count;
-            at++;
-            count += 8;
-        }
-        unsigned c = (buffer & 0x7FFF) % (1u << bits);
-        buffer >>= bits;
-        count -= bits;
-        return c;
-    }
-
-    // Fills out; false on a string longer than the decode stack.
-    bool expand(const Bytes& in, Bytes& out, std::size_t fileLength)
-    {
-        count = 0;
-        buffer = 0;
-        at = 0;
-        bits = 9;
-        std::size_t o = 0;
-        unsigned next = 257;
-        unsigned oldCode = code(in);
-        unsigned character = oldCode;
-        unsigned newCode = code(in);
-        std::vector<std::uint8_t> stack;
-        while (o < fileLength && newCode != 257) {
-            if (newCode == 256) {
-                next = 258;
-                bits = 9;
-                oldCode = code(in);
-                character = oldCode;
-                out[o++] = static_cast<std::uint8_t>(character);
-                newCode = code(in);
-                continue;
-            }
-            stack.clear();
-            unsigned c = newCode;
-            if (newCode >= next) {
-                stack.push_back(static_cast<std::uint8_t>(character));
-                c = oldCode;
-            }
-            while (c > 255) {
-                stack.push_back(append[c]);
-                c = prefix[c];
-                if (stack.size() > DECODE_STACK_SIZE)
-                    return false;
-            }
-            stack.push_back(static_cast<std::uint8_t>(c));
-            if (stack.size() > DECODE_STACK_SIZE)
-                return false;
-            character = stack.back();
-            for (auto it = stack.rbegin(); it != stack.rend() && o < out.size(); ++it)
-                out[o++] = *it;
-            if (next > static_cast<unsigned>((1 << bits) - 2) && bits < 11)
-                bits++;
-            if (next < LZW_TABLE_SIZE) {
-                prefix[next] = oldCode;
-                append[next] = static_cast<std::uint8_t>(character);
-            }
-            next++;
-            oldCode = newCode;
-            newCode = code(in);
-        }
-        return true;
-    }
-};
-
 TEST_F(LzwTest, DamagedStreamsExpandAsTheTablesSpellThem)
 {
     // Many expansions over the same tables, so that stale entries of earlier
     // records are met too: random bytes, and valid streams with bits flipped.
-    ReferenceLzw reference;
+    gw::ReferenceLzw reference;
     std::mt19937 rng(2024);
     for (int round = 0; round < 400; round++) {
         Bytes stream;

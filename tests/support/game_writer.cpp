@@ -79,9 +79,10 @@ struct NibbleWriter {
 
 Bytes lzwEncode(const Bytes& data)
 {
-    // dictionary[prefix * 256 + byte] is the entry for that string, 0 if none.
-    std::vector<std::uint16_t> dictionary(2048 * 256, 0);
-    std::vector<std::size_t> used;
+    // dictionary[prefix * 256 + byte] is the entry for that string, 0 if
+    // none; kept between calls and emptied through the list of entries used.
+    static std::vector<std::uint16_t> dictionary(2048 * 256, 0);
+    static std::vector<std::size_t> used;
     BitWriter writer;
     int count = 0;  // codes since the last 256, which is code 0 of its run
     auto emit = [&](unsigned code) {
@@ -118,6 +119,9 @@ Bytes lzwEncode(const Bytes& data)
         emit(current);
     }
     emit(257);
+    for (std::size_t k : used)
+        dictionary[k] = 0;
+    used.clear();
     return writer.finish();
 }
 

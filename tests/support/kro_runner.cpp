@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -86,6 +87,8 @@ RunResult runKro(const std::filesystem::path& folder, const std::vector<std::str
         if (::chdir(folder.c_str()) != 0)
             ::_exit(120);
         ::unsetenv("KRO_TEXT_KEY");
+        if (options.raiseAtRename)
+            ::setenv("LD_PRELOAD", KRO_FAULT_SHIM, 1);
         for (const std::string& setting : options.env)
             ::putenv(const_cast<char*>(setting.c_str()));
         if (options.fileSizeLimit >= 0) {
@@ -105,11 +108,13 @@ RunResult runKro(const std::filesystem::path& folder, const std::vector<std::str
     }
     ::close(outPipe[1]);
     ::close(errPipe[1]);
+    auto start = std::chrono::steady_clock::now();
     RunResult result;
     result.out = drain(outPipe[0], errPipe[0], result.err);
     int status = 0;
     ::waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return result;
 }
 

@@ -22,12 +22,15 @@ struct TempDir {
 struct RunOptions {
     std::vector<std::string> env;  // NAME=VALUE added to the environment
     long fileSizeLimit = -1;       // bytes; SIGXFSZ is ignored when set
+    bool raiseAtRename = false;    // preload the fault shim: the signal named by
+                                   // KRO_TEST_RAISE in env arrives at the first rename
 };
 
 struct RunResult {
     std::string out;  // standard output
     std::string err;  // standard error
     int status = -1;  // exit status, or 128 + signal
+    double seconds = 0;
 };
 
 // kro with args, in folder. KRO_TEXT_KEY is unset unless options set it.

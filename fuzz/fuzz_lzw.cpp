@@ -1,0 +1,40 @@
+// Fuzz target: any LZW stream and expanded length. The expander stays inside
+// its output, stops, and gives what walking the tables gives.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "common/buffers.h"
+#include "decoders/lzw.h"
+#include "lzw_reference.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2)
+        return 0;
+    static bool ready = false;
+    static gw::ReferenceLzw* reference = nullptr;
+    if (!ready) {
+        initLZW();
+        reference = new gw::ReferenceLzw;
+        ready = true;
+    }
+    int fileLength = data[0] | data[1] << 8;
+    std::vector<std::uint8_t> stream(data + 2, data + size);
+
+    // Tables carry over from one input to the next, as from one record to
+    // the next in a run, so stale entries are met as well.
+    std::vector<std::uint8_t> out(OUTPUT_BUF_SIZE, 0xEE);
+    resetLZW();
+    bool ok = expand(stream, out, fileLength);
+    std::vector<std::uint8_t> expected(OUTPUT_BUF_SIZE, 0xEE);
+    bool expectedOk = reference->expand(stream, expected, static_cast<std::size_t>(fileLength));
+    if (ok != expectedOk || (ok && out != expected))
+        std::abort();
+    // Nothing lands past the expanded length plus one string.
+    for (std::size_t i = static_cast<std::size_t>(fileLength) + DECODE_STACK_SIZE; i < out.size(); i++)
+        if (out[i] != 0xEE)
+            std::abort();
+    return 0;
+}

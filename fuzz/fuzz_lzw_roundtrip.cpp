@@ -1,0 +1,30 @@
+// Fuzz target: any data through the test-side encoder and back through the
+// expander comes out byte for byte.
+#include <cstddef>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "common/buffers.h"
+#include "decoders/lzw.h"
+#include "game_writer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static bool ready = false;
+    if (!ready) {
+        initLZW();
+        ready = true;
+    }
+    if (size > MAX_RECORD_LENGTH)
+        size = MAX_RECORD_LENGTH;
+    std::vector<std::uint8_t> plain(data, data + size);
+    std::vector<std::uint8_t> stream = gw::lzwEncode(plain);
+    resetLZW();
+    if (!expand(stream, outputBuf, static_cast<int>(size)))
+        std::abort();
+    if (!std::equal(plain.begin(), plain.end(), outputBuf.begin()))
+        std::abort();
+    return 0;
+}

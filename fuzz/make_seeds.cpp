@@ -1,0 +1,60 @@
+// Writes the fuzz targets' seed inputs, made by the test-side game writer:
+// make_seeds FOLDER writes FOLDER/<target>/<seed>.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "demo_game.h"
+#include "game_writer.h"
+
+namespace {
+
+void seed(const std::filesystem::path& folder, const std::string& target, const std::string& name, const gw::Bytes& bytes)
+{
+    gw::writeFiles(folder / target, {{name, bytes}});
+}
+
+gw::Bytes lengthFirst(std::size_t length, gw::Bytes bytes)
+{
+    bytes.insert(bytes.begin(), {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8)});
+    return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::printf("usage: make_seeds FOLDER\n");
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    gw::DemoGame demo = gw::demoGame();
+
+    gw::Bytes text = gw::makeText(1, 600);
+    seed(folder, "fuzz_lzw", "text", lengthFirst(text.size(), gw::lzwEncode(text)));
+    seed(folder, "fuzz_lzw", "worked-example", gw::hex("07 00 00 83 08 11 48 30 20"));
+    seed(folder, "fuzz_lzw", "looping", gw::hex("64 00 00 83 0C 14 38 30 20"));
+    seed(folder, "fuzz_lzw_roundtrip", "text", text);
+    seed(folder, "fuzz_lzw_roundtrip", "run", gw::Bytes(3000, 'x'));
+    seed(folder, "fuzz_picture", "picture", gw::compressPicture(gw::makePicture(3, 500)));
+    seed(folder, "fuzz_picture", "worked-example", gw::hex("F0 3F 61 02 0F 25 FF"));
+    seed(folder, "fuzz_logic", "logic", demo.extracted["LOGIC/LOGIC.2"]);
+    seed(folder, "fuzz_logic", "worked-example", gw::hex("05 00 AA BB CC DD EE 02 0C 00 11 22 33 44 48 69 00 74 68 65 72 65 99 98"));
+    seed(folder, "fuzz_vocabulary", "demo", demo.files["WORDS.TOK"]);
+
+    // The demo game under the signature G, as the whole-program target reads it.
+    gw::Bytes program;
+    const gw::Bytes* parts[] = {&demo.files["DEMODIR"], &demo.files["DEMOVOL.0"], &demo.files["DEMOVOL.1"], nullptr,
+                                &demo.files["OBJECT"], &demo.files["WORDS.TOK"]};
+    for (const gw::Bytes* part : parts) {
+        std::size_t length = part != nullptr ? part->size() : 0;
+        program.push_back(static_cast<std::uint8_t>(length));
+        program.push_back(static_cast<std::uint8_t>(length >> 8));
+    }
+    for (const gw::Bytes* part : parts)
+        if (part != nullptr)
+            program.insert(program.end(), part->begin(), part->end());
+    seed(folder, "fuzz_program", "demo", program);
+    return 0;
+}

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of a fuzz build side by side for a bounded time:
+#   bash scripts/fuzz.sh BUILD_DIR SECONDS
+# Each target starts from its seeds and the committed corpus and grows a
+# working corpus in BUILD_DIR/corpus/<target>; a finding is written to
+# BUILD_DIR/findings/<target>/ and fails the run. A hang longer than 10 s
+# counts as a finding.
+set -uo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$1" && pwd)
+seconds=$2
+targets="fuzz_lzw fuzz_lzw_roundtrip fuzz_picture fuzz_logic fuzz_vocabulary fuzz_program"
+
+pids=()
+for target in $targets; do
+  mkdir -p "$build/corpus/$target" "$build/findings/$target"
+  (
+    cd "$build/findings/$target" &&
+    "$build/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$build/findings/$target/" \
+      "$build/corpus/$target" "$build/fuzz-seeds/$target" "$top/fuzz/corpus/$target" \
+      >"$build/findings/$target.log" 2>&1
+  ) &
+  pids+=($!)
+done
+
+passed=0
+failed=0
+set -- $targets
+for pid in "${pids[@]}"; do
+  target=$1
+  shift
+  if wait "$pid"; then
+    passed=$((passed + 1))
+    runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$build/findings/$target.log" | grep -o '[0-9]*$')
+    cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$build/findings/$target.log" | tail -n 1)
+    echo "$target: no finding in ${runs:-?} runs ($cov)"
+  else
+    failed=$((failed + 1))
+    echo "$target: FINDING, see $build/findings/$target.log"
+    tail -n 40 "$build/findings/$target.log"
+  fi
+done
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,194 @@
+// Faults kro must survive: failed writes, signals, unreadable and unwritable
+// places, and game files damaged in every way the writer can damage them.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "demo_game.h"
+#include "game_writer.h"
+#include "kro_runner.h"
+
+namespace {
+
+using gw::Bytes;
+using kt::CliCase;
+
+gw::Files demoWith(const gw::Files& more)
+{
+    gw::Files files = gw::demoGame().files;
+    for (const auto& [name, bytes] : more)
+        files[name] = bytes;
+    return files;
+}
+
+TEST(Faults, FailedWritesKeepOlderFiles)
+{
+    // A file size limit of 16 bytes: every output here is longer.
+    kt::RunOptions limit{{}, 16};
+    gw::DemoGame demo = gw::demoGame();
+    const Bytes older = gw::bytesOf("an older file");
+    const CliCase cases[] = {
+        {"one resource", {"-l", "0"}, demoWith({{"LOGIC.0", older}}),
+         "Extracting LOGIC.0... Error writing dump file : LOGIC.0\n", 1, {}, limit},
+        {"every resource of a type", {"-p", "ALL"}, demoWith({{"PICTURE/PICTURE.0", older}}),
+         "Extracting PICTURE files... Error writing dump file : PICTURE/PICTURE.0\n", 1, {}, limit},
+        {"OBJECT.NEW", {"-o"}, demoWith({{"OBJECT.NEW", older}}),
+         "\nConverting decrypted OBJECT file to OBJECT.NEW... Error!\nWrite error!\n", 1, {}, limit},
+        {"WORDS.TXT", {"-w"}, demoWith({{"WORDS.TXT", older}}), "\nConverting WORDS.TOK to WORDS.TXT... \nWrite error!\n",
+         1, {}, limit},
+    };
+    for (const CliCase& c : cases)
+        kt::expectCase(c);
+}
+
+TEST(Faults, SignalsLeaveNoTemporaryFile)
+{
+    // The signal arrives while the first output file is complete but still
+    // under its temporary name. What was printed is lost with the buffered
+    // standard output, as for any program ended by a signal; what counts is
+    // the folder.
+    const Bytes older = gw::bytesOf("an older file");
+    for (const char* name : {"TERM", "INT"}) {
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"-l", "0"}, std::vector<std::string>{"-a"}}) {
+            SCOPED_TRACE(std::string("SIG") + name + " in " + args[0]);
+            kt::TempDir dir;
+            gw::Files files = demoWith({{"LOGIC.0", older}});
+            gw::writeFiles(dir.path, files);
+            kt::RunResult result = kt::runKro(dir.path, args, {{std::string("KRO_TEST_RAISE=") + name}, -1, true});
+            EXPECT_EQ(result.status, 128 + (std::string(name) == "INT" ? SIGINT : SIGTERM));
+            if (args[0] == "-a")
+                files["LOGIC/"] = {};
+            EXPECT_TRUE(kt::readTree(dir.path) == files);
+        }
+    }
+}
+
+TEST(Faults, PlacesThatCannotBeReadOrWritten)
+{
+    // Root reads and writes whatever the modes say; a folder in a file's
+    // place, or a file in a folder's place, stops root as well.
+    const bool root = ::geteuid() == 0;
+    gw::Files noVolume = demoWith({});
+    noVolume.erase("DEMOVOL.1");
+    noVolume["DEMOVOL.1/"] = {};
+    const CliCase cases[] = {
+        {"a volume that is a folder", {"-l", "5"}, noVolume, "Error!\nCannot open DEMOVOL.1.", 1, {}, {}},
+        {"a directory file that is a folder", {"-l", "0"}, {{"DIR/", {}}, {"VOL.0", {}}}, "Error opening file : DIR\n", 1,
+         {}, {}},
+        {"a folder that cannot hold the output", {"-s", "ALL"}, demoWith({{"SOUND", gw::bytesOf("a plain file")}}),
+         "Extracting SOUND files... Error opening dump file : SOUND/SOUND.0\n", 1, {}, {}},
+    };
+    for (const CliCase& c : cases)
+        kt::expectCase(c);
+
+    if (root)
+        return;
+    // Not root: the modes themselves.
+    kt::TempDir dir;
+    gw::writeFiles(dir.path, demoWith({}));
+    ::chmod((dir.path / "DEMOVOL.1").c_str(), 0);
+    EXPECT_EQ(kt::runKro(dir.path, {"-l", "5"}).out, kt::BANNER + "Error!\nCannot open DEMOVOL.1.");
+    ::chmod((dir.path / "DEMODIR").c_str(), 0);
+    EXPECT_EQ(kt::runKro(dir.path, {"-l", "5"}).out, kt::BANNER + "Error opening file : DEMODIR\n");
+    ::chmod((dir.path / "DEMODIR").c_str(), 0644);
+    ::chmod(dir.path.c_str(), 0555);
+    kt::RunResult result = kt::runKro(dir.path, {"-l", "0"});
+    EXPECT_EQ(result.out, kt::BANNER + "Extracting LOGIC.0... Error opening dump file : LOGIC.0\n");
+    EXPECT_EQ(result.status, 1);
+    ::chmod(dir.path.c_str(), 0755);
+}
+
+// What kro may leave in a game folder besides the game's own files.
+bool kroOutput(const std::string& name)
+{
+    static const std::regex allowed("(LOGIC|PICTURE|VIEW|SOUND)/|LOGIC/LOGIC\\.[0-9]+|PICTURE/PICTURE\\.[0-9]+|"
+                                    "VIEW/VIEW\\.[0-9]+|SOUND/SOUND\\.[0-9]+|(LOGIC|PICTURE|VIEW|SOUND)\\.[0-9]+|"
+                                    "OBJECT\\.NEW|WORDS\\.TXT");
+    return std::regex_match(name, allowed);
+}
+
+// Runs kro on a damaged game: no crash, no stray or temporary file, quick.
+void survive(const std::string& what, const gw::Files& files, const std::vector<std::string>& args)
+{
+    SCOPED_TRACE(what);
+    kt::TempDir dir;
+    gw::writeFiles(dir.path, files);
+    kt::RunResult result = kt::runKro(dir.path, args);
+    EXPECT_TRUE(result.status == 0 || result.status == 1) << "status " << result.status;
+    EXPECT_EQ(result.err, "");
+    EXPECT_LT(result.seconds, 1.0);
+    for (const auto& [name, bytes] : kt::readTree(dir.path)) {
+        if (!files.count(name)) {
+            EXPECT_TRUE(kroOutput(name)) << "stray " << name;
+        }
+    }
+}
+
+TEST(Faults, DamagedGamesAreSurvived)
+{
+    const gw::Files demo = demoWith({});
+    const Bytes& volume = demo.at("DEMOVOL.0");
+    const Bytes& dir = demo.at("DEMODIR");
+
+    // Volume 0 cut at every interesting place of every record in it.
+    for (std::size_t e = 8; e + 2 < dir.size(); e += 3) {
+        if ((dir[e] >> 4) != 0 || dir[e] == 0xFF)
+            continue;
+        std::size_t pos = (dir[e] & 0x0F) * 65536u + dir[e + 1] * 256u + dir[e + 2];
+        std::size_t fLen = volume[pos + 5] | volume[pos + 6] << 8;
+        for (std::size_t cut : {pos, pos + 1, pos + 3, pos + 6, pos + 7, pos + 8, pos + 7 + fLen / 2, pos + 6 + fLen}) {
+            gw::Files files = demo;
+            files["DEMOVOL.0"].resize(std::min(cut, volume.size()));
+            survive("volume 0 cut at " + std::to_string(cut), files, {"-a"});
+        }
+        // Every header byte flipped.
+        for (std::size_t k = 0; k < 7; k++) {
+            gw::Files files = demo;
+            files["DEMOVOL.0"][pos + k] ^= 0xFF;
+            survive("header byte " + std::to_string(k) + " of the record at " + std::to_string(pos), files, {"-a"});
+        }
+    }
+    // Directory entries pointing anywhere, and the header offsets swapped.
+    for (std::size_t k = 0; k < dir.size(); k++) {
+        gw::Files files = demo;
+        files["DEMODIR"][k] ^= 0x5A;
+        survive("directory byte " + std::to_string(k), files, {"-a"});
+    }
+}
+
+TEST(Faults, DamagedStreamsWithFixedOutcomes)
+{
+    // No end code: the expansion stops at the expanded length.
+    Bytes text = gw::makeText(8, 2000);
+    Bytes stream = gw::lzwEncode(text);
+    stream.resize(stream.size() - 1);
+    gw::Game noEnd;
+    noEnd.sig = "T";
+    noEnd.entries[0] = {gw::Resource{0, gw::Record{0, static_cast<std::uint16_t>(text.size()), stream}}};
+
+    // A run of one byte leaves entries 258 up each extending the one before.
+    // The next record names entry 400 before it exists, so entry 259 is
+    // stored with 400 as its prefix; unwinding 259 then runs 400, 399, ...,
+    // 260, 259, 400, ... through the entries left by the first record.
+    gw::Game stale;
+    stale.sig = "T";
+    Bytes looping = gw::hex("00 83 40 16 38 30 20");  // 256 65 400 258 259 257
+    stale.entries[0] = {gw::Resource{0, gw::lzwRecord(Bytes(12000, 'x'))},
+                        gw::Resource{0, gw::Record{0, 200, looping}}};
+    const CliCase cases[] = {
+        {"a stream without its end code", {"-l", "0"}, gw::writeGame(noEnd), "Extracting LOGIC.0... Done.\n", 0,
+         {{"LOGIC.0", text}}, {}},
+        {"a stream that loops through an earlier record's entries", {"-l", "ALL"}, gw::writeGame(stale),
+         "Extracting LOGIC files... Fatal error during code expansion.\n", 1, {{"LOGIC/LOGIC.0", Bytes(12000, 'x')}}, {}},
+    };
+    for (const CliCase& c : cases)
+        kt::expectCase(c);
+    // Alone, with fresh tables, the same record does not loop.
+    kt::TempDir dir;
+    gw::writeFiles(dir.path, gw::writeGame(stale));
+    EXPECT_EQ(kt::runKro(dir.path, {"-l", "1"}).out, kt::BANNER + "Extracting LOGIC.1... Done.\n");
+}
+
+}  // namespace
