@@ -1,5 +1,6 @@
 // Fuzz target: any LZW stream and expanded length. The expander stays inside
 // its output, stops, and gives what walking the tables gives.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,10 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Tables carry over from one input to the next, as from one record to
     // the next in a run, so stale entries are met as well.
-    std::vector<std::uint8_t> out(OUTPUT_BUF_SIZE, 0xEE);
+    static std::vector<std::uint8_t> out(OUTPUT_BUF_SIZE);
+    static std::vector<std::uint8_t> expected(OUTPUT_BUF_SIZE);
+    std::fill(out.begin(), out.end(), 0xEE);
+    std::fill(expected.begin(), expected.end(), 0xEE);
     resetLZW();
     bool ok = expand(stream, out, fileLength);
-    std::vector<std::uint8_t> expected(OUTPUT_BUF_SIZE, 0xEE);
     bool expectedOk = reference->expand(stream, expected, static_cast<std::size_t>(fileLength));
     if (ok != expectedOk || (ok && out != expected))
         std::abort();

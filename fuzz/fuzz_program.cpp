@@ -48,6 +48,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (::mkdtemp(pattern.data()) == nullptr)
         std::abort();
     parent = pattern;
+    std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(parent, ignored);
+    });
     loadTextKey();
     return 0;
 }

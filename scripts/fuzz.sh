@@ -14,12 +14,13 @@ targets="fuzz_lzw fuzz_lzw_roundtrip fuzz_picture fuzz_logic fuzz_vocabulary fuz
 pids=()
 for target in $targets; do
   mkdir -p "$build/corpus/$target" "$build/findings/$target"
+  inputs=("$build/corpus/$target" "$build/fuzz-seeds/$target")
+  [ -d "$top/fuzz/corpus/$target" ] && inputs+=("$top/fuzz/corpus/$target")
   (
     cd "$build/findings/$target" &&
     "$build/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$build/findings/$target/" \
-      "$build/corpus/$target" "$build/fuzz-seeds/$target" "$top/fuzz/corpus/$target" \
-      >"$build/findings/$target.log" 2>&1
+      "${inputs[@]}" >"$build/findings/$target.log" 2>&1
   ) &
   pids+=($!)
 done
