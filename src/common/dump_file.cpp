@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,18 +19,20 @@ constexpr int TEMP_SLOTS = 4;
 std::array<std::array<char, PATH_MAX>, TEMP_SLOTS> tempNames{};
 std::array<volatile std::sig_atomic_t, TEMP_SLOTS> tempInUse{};
 
-int takeSlot(const std::string& name)
+bool takeSlot(DumpFile& file, const std::string& name)
 {
     if (name.size() >= PATH_MAX)
-        return -1;
+        return false;
     for (int i = 0; i < TEMP_SLOTS; i++) {
         if (!tempInUse[i]) {
             std::memcpy(tempNames[i].data(), name.c_str(), name.size() + 1);
             tempInUse[i] = 1;
-            return i;
+            file.slot = i;
+            file.tempName = name;
+            return true;
         }
     }
-    return -1;
+    return false;
 }
 
 void releaseSlot(DumpFile& file)
@@ -37,17 +40,23 @@ void releaseSlot(DumpFile& file)
     if (file.slot >= 0)
         tempInUse[file.slot] = 0;
     file.slot = -1;
+    file.tempName.clear();
 }
 
 void removeTemp(DumpFile& file)
 {
+    if (!file.tempName.empty())
+        ::unlink(file.tempName.c_str());
+    releaseSlot(file);
+}
+
+void dropFile(DumpFile& file)
+{
     if (file.fd >= 0)
         ::close(file.fd);
     file.fd = -1;
-    if (!file.tempName.empty())
-        ::unlink(file.tempName.c_str());
-    file.tempName.clear();
-    releaseSlot(file);
+    file.anonymous = false;
+    removeTemp(file);
 }
 
 extern "C" void cleanupOnSignal(int sig)
@@ -59,13 +68,92 @@ extern "C" void cleanupOnSignal(int sig)
     std::raise(sig);
 }
 
+std::string folderOf(const std::string& name)
+{
+    std::string::size_type slash = name.rfind('/');
+    return slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
+}
+
+// Creates a hidden temporary file beside name: .<name>.kro<pid>-<n>, so that
+// the rename stays within one folder. Registers it for the signal cleanup
+// before it exists.
+int createTemp(DumpFile& file, const std::string& name, bool open)
+{
+    static const std::string pid = std::to_string(::getpid());
+    std::string::size_type slash = name.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    std::string stem = folder + "." + base + ".kro" + pid + "-";
+    for (int attempt = 0; attempt < 100; attempt++) {
+        if (!takeSlot(file, stem + std::to_string(attempt)))
+            return -1;
+        if (!open)
+            return 0;
+        int fd = ::open(file.tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+        int error = errno;
+        releaseSlot(file);
+        if (error != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+// Gives the file without a name the name target; false with errno set.
+bool linkAnonymous(const DumpFile& file, const std::string& target)
+{
+    std::array<char, 64> self{};
+    std::snprintf(self.data(), self.size(), "/proc/self/fd/%d", file.fd);
+    return ::linkat(AT_FDCWD, self.data(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Names an anonymous file: straight to its final name when that is free,
+// else under a temporary name renamed over the older file.
+bool nameAnonymous(DumpFile& file)
+{
+    if (linkAnonymous(file, file.finalName)) {
+        if (::close(file.fd) != 0) {
+            file.fd = -1;
+            ::unlink(file.finalName.c_str());
+            return false;
+        }
+        file.fd = -1;
+        return true;
+    }
+    if (errno != EEXIST)
+        return false;
+    for (int attempt = 0; attempt < 100; attempt++) {
+        if (createTemp(file, file.finalName, false) != 0)
+            return false;
+        if (linkAnonymous(file, file.tempName))
+            break;
+        int error = errno;
+        releaseSlot(file);
+        if (error != EEXIST)
+            return false;
+    }
+    if (file.tempName.empty())
+        return false;
+    bool ok = ::close(file.fd) == 0;
+    file.fd = -1;
+    return ok && ::rename(file.tempName.c_str(), file.finalName.c_str()) == 0;
+}
+
+// Files without a name need O_TMPFILE and /proc to name them later.
+bool anonymousFilesWork()
+{
+    static const bool work = ::access("/proc/self/fd", X_OK) == 0;
+    return work;
+}
+
 }  // namespace
 
-DumpFile::~DumpFile() { removeTemp(*this); }
+DumpFile::~DumpFile() { dropFile(*this); }
 
 bool openDumpFile(DumpFile& file, const std::string& name)
 {
-    removeTemp(file);
+    dropFile(file);
     file.finalName = name;
     file.failed = false;
 
@@ -73,29 +161,25 @@ bool openDumpFile(DumpFile& file, const std::string& name)
     if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return false;
 
-    // .<name>.kro<pid>-<n> beside the final name: hidden, and in the same
-    // folder so that the rename stays within one file system.
-    std::string::size_type slash = name.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    std::string stem = folder + "." + base + ".kro" + std::to_string(::getpid()) + "-";
-    for (int attempt = 0; attempt < 100; attempt++) {
-        std::string temp = stem + std::to_string(attempt);
-        int slot = takeSlot(temp);
-        if (slot < 0)
-            return false;
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (anonymousFilesWork()) {
+        int fd = ::open(folderOf(name).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (fd >= 0) {
             file.fd = fd;
-            file.tempName = temp;
-            file.slot = slot;
+            file.anonymous = true;
             return true;
         }
-        tempInUse[slot] = 0;
-        if (errno != EEXIST)
+        // A folder that is missing, cannot be written or is no folder fails
+        // the same way under a name; anything else means that this file
+        // system has no files without a name.
+        if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == EROFS || errno == ENOSPC ||
+            errno == EDQUOT)
             return false;
     }
-    return false;
+    int fd = createTemp(file, name, true);
+    if (fd < 0)
+        return false;
+    file.fd = fd;
+    return true;
 }
 
 void writeDump(DumpFile& file, const std::uint8_t* data, std::size_t count)
@@ -119,24 +203,25 @@ void writeDump(DumpFile& file, const std::uint8_t* data, std::size_t count)
 
 bool closeDumpFile(DumpFile& file)
 {
-    if (file.fd < 0)
+    if (file.fd < 0 || file.failed) {
+        dropFile(file);
         return false;
-    bool ok = !file.failed;
-    if (::close(file.fd) != 0)
-        ok = false;
-    file.fd = -1;
-    if (ok && ::rename(file.tempName.c_str(), file.finalName.c_str()) != 0)
-        ok = false;
-    if (ok) {
-        file.tempName.clear();
-        releaseSlot(file);
-    } else {
-        removeTemp(file);
     }
+    bool ok;
+    if (file.anonymous) {
+        ok = nameAnonymous(file);
+    } else {
+        ok = ::close(file.fd) == 0;
+        file.fd = -1;
+        ok = ok && ::rename(file.tempName.c_str(), file.finalName.c_str()) == 0;
+    }
+    if (ok)
+        releaseSlot(file);
+    dropFile(file);
     return ok;
 }
 
-void discardDumpFile(DumpFile& file) { removeTemp(file); }
+void discardDumpFile(DumpFile& file) { dropFile(file); }
 
 void installDumpCleanup()
 {

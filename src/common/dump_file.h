@@ -5,36 +5,37 @@
 #include <cstdint>
 #include <string>
 
-// An output file is written under a temporary name in the folder of its
-// final name and renamed over that name only once it is complete. A failed
-// or interrupted write therefore never leaves an empty or half-written file,
-// and an older file of the same name stays as it was.
+// An output file is written as a file without a name in the folder of its
+// final name, and given its name only once it is complete (where the file
+// system cannot make such files, under a temporary name that is renamed).
+// A failed or interrupted write therefore never leaves an empty or
+// half-written file, and an older file of the same name stays as it was.
 struct DumpFile {
     int fd = -1;
     std::string finalName;
-    std::string tempName;
-    int slot = -1;        // place in the list that the signal cleanup reads
-    bool failed = false;  // a write has failed; the file will not be kept
+    std::string tempName;  // the temporary name, while one is in use
+    bool anonymous = false;  // fd is a file without a name yet
+    int slot = -1;           // place in the list that the signal cleanup reads
+    bool failed = false;     // a write has failed; the file will not be kept
 
     DumpFile() = default;
     DumpFile(const DumpFile&) = delete;
     DumpFile& operator=(const DumpFile&) = delete;
-    ~DumpFile();  // removes the temporary file of a file not closed
+    ~DumpFile();  // drops a file that was not closed
 };
 
-// Creates the temporary file for name. Returns false when the file cannot be
-// created: the folder is missing or cannot be written, or a folder already
-// has the name.
+// Starts the file for name. Returns false when it cannot be created: the
+// folder is missing or cannot be written, or a folder already has the name.
 bool openDumpFile(DumpFile& file, const std::string& name);
 
 // Appends bytes; a failure is remembered and reported by closeDumpFile.
 void writeDump(DumpFile& file, const std::uint8_t* data, std::size_t count);
 
-// Completes the file and renames it into place. Returns false when any write,
-// the close or the rename failed; the temporary file is then removed.
+// Completes the file and gives it its name. Returns false when any write,
+// the close or the naming failed; nothing of the file is then left.
 bool closeDumpFile(DumpFile& file);
 
-// Removes the temporary file without keeping anything.
+// Drops the file without keeping anything.
 void discardDumpFile(DumpFile& file);
 
 // On SIGINT or SIGTERM: remove every temporary file, then end as the signal

@@ -41,15 +41,27 @@ void openDirectory(GameFile& dirFile, const std::string& gameSig)
         fatal(1, "Error opening file : %s\n", dirFileName.c_str());
 }
 
+// The volume file in use. Entries of one type mostly lie in one volume after
+// another, so the file stays open from one entry to the next while they
+// name the same volume.
+struct Volume {
+    GameFile file;
+    std::string name;
+};
+
 // Opens the entry's volume file and reads the record there into sierraBuf.
 // Returns false when the record is not there: no signature, or the file
 // ends inside the header. Stored bytes past the end of the file read as zero.
-bool readRecord(const std::string& gameSig, const DirEntry& entry, resHeaderType& resHeader)
+bool readRecord(const std::string& gameSig, const DirEntry& entry, Volume& volume, resHeaderType& resHeader)
 {
     std::string volFileName = gameSig + "VOL." + std::to_string(entryVolume(entry));
-    GameFile volFile;
-    if (!openGameFile(volFile, volFileName))
-        fatal(1, "Error!\nCannot open %s.", volFileName.c_str());
+    GameFile& volFile = volume.file;
+    if (volFileName != volume.name || volFile.fd < 0) {
+        volume.name.clear();
+        if (!openGameFile(volFile, volFileName))
+            fatal(1, "Error!\nCannot open %s.", volFileName.c_str());
+        volume.name = volFileName;
+    }
 
     long volFilePos = entryPosition(entry);
     if (!readRecordHeader(volFile, volFilePos, resHeader) || resHeader.sig != RECORD_SIG)
@@ -102,10 +114,12 @@ void extractFile(int agiFileType, int fileNum)
         fatal(1, "Resource file doesn't exist\n");
 
     resHeaderType resHeader{};
-    if (!readRecord(gameSig, entry, resHeader))
+    Volume volume;
+    if (!readRecord(gameSig, entry, volume, resHeader))
         fatal(1,
               "Error: The DIR file appears to be corrupt.\n"
               "       Resource is not at the specified location.\n");
+    closeGameFile(volume.file);
 
     LzwTables tables;
     resetLZW();
@@ -137,12 +151,13 @@ void extractAll(int agiFileType)
     std::uint16_t dirLength = directoryLength(dirFile, agiFileType);
 
     LzwTables tables;
+    Volume volume;
     for (int fileNum = 0; 3 * fileNum < dirLength; fileNum++) {
         DirEntry entry = readEntry(dirFile, agiFileType, fileNum);
         if (isEmptyEntry(entry))
             continue;
         resHeaderType resHeader{};
-        if (!readRecord(gameSig, entry, resHeader)) {
+        if (!readRecord(gameSig, entry, volume, resHeader)) {
             say("\nWarning: %s.%d was not extracted because of an incorrect DIR entry.", dirName.c_str(), fileNum);
             continue;
         }
@@ -151,6 +166,7 @@ void extractAll(int agiFileType)
     }
 
     closeLZW();
+    closeGameFile(volume.file);
     closeGameFile(dirFile);
     say("Done.\n");
 }

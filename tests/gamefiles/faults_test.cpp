@@ -45,24 +45,60 @@ TEST(Faults, FailedWritesKeepOlderFiles)
 
 TEST(Faults, SignalsLeaveNoTemporaryFile)
 {
-    // The signal arrives while the first output file is complete but still
-    // under its temporary name. What was printed is lost with the buffered
+    // The signal arrives while the first output file is complete but not yet
+    // under its final name: as a file without a name, or under a temporary
+    // name when an older file is to be replaced or the file system has no
+    // files without a name. What was printed is lost with the buffered
     // standard output, as for any program ended by a signal; what counts is
     // the folder.
     const Bytes older = gw::bytesOf("an older file");
-    for (const char* name : {"TERM", "INT"}) {
-        for (const std::vector<std::string>& args : {std::vector<std::string>{"-l", "0"}, std::vector<std::string>{"-a"}}) {
-            SCOPED_TRACE(std::string("SIG") + name + " in " + args[0]);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        bool olderFile;
+    };
+    const Case cases[] = {
+        {"a new file", {"-a"}, {}, false},
+        {"replacing an older file", {"-l", "0"}, {"KRO_TEST_RAISE_AT=rename"}, true},
+        {"under a temporary name", {"-a"}, {"KRO_TEST_NO_TMPFILE=1"}, false},
+        {"replacing under a temporary name", {"-l", "0"}, {"KRO_TEST_NO_TMPFILE=1"}, true},
+    };
+    for (const char* signal : {"TERM", "INT"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string("SIG") + signal + ", " + c.name);
             kt::TempDir dir;
-            gw::Files files = demoWith({{"LOGIC.0", older}});
+            gw::Files files = c.olderFile ? demoWith({{"LOGIC.0", older}}) : demoWith({});
             gw::writeFiles(dir.path, files);
-            kt::RunResult result = kt::runKro(dir.path, args, {{std::string("KRO_TEST_RAISE=") + name}, -1, true});
-            EXPECT_EQ(result.status, 128 + (std::string(name) == "INT" ? SIGINT : SIGTERM));
-            if (args[0] == "-a")
+            kt::RunOptions options{c.env, -1, true};
+            options.env.push_back(std::string("KRO_TEST_RAISE=") + signal);
+            kt::RunResult result = kt::runKro(dir.path, c.args, options);
+            EXPECT_EQ(result.status, 128 + (std::string(signal) == "INT" ? SIGINT : SIGTERM));
+            if (c.args[0] == "-a")
                 files["LOGIC/"] = {};
             EXPECT_TRUE(kt::readTree(dir.path) == files);
         }
     }
+}
+
+TEST(Faults, WithoutFilesThatHaveNoName)
+{
+    // The same outcomes where every output goes under a temporary name first.
+    kt::RunOptions shim{{"KRO_TEST_NO_TMPFILE=1"}, -1, true};
+    kt::RunOptions shimAndLimit{{"KRO_TEST_NO_TMPFILE=1"}, 16, true};
+    gw::DemoGame demo = gw::demoGame();
+    const Bytes older = gw::bytesOf("an older file");
+    const CliCase cases[] = {
+        {"kro -a", {"-a"}, demo.files, demo.output, 0, demo.extracted, shim},
+        {"a file replaced", {"-l", "0"}, demoWith({{"LOGIC.0", older}}), "Extracting LOGIC.0... Done.\n", 0,
+         {{"LOGIC.0", demo.extracted["LOGIC/LOGIC.0"]}}, shim},
+        {"a failed write", {"-l", "0"}, demoWith({{"LOGIC.0", older}}),
+         "Extracting LOGIC.0... Error writing dump file : LOGIC.0\n", 1, {}, shimAndLimit},
+        {"a folder in the output's place", {"-o"}, demoWith({{"OBJECT.NEW/", {}}}), "Couldn't create outfile!\n", 1, {},
+         shim},
+    };
+    for (const CliCase& c : cases)
+        kt::expectCase(c);
 }
 
 TEST(Faults, PlacesThatCannotBeReadOrWritten)

@@ -87,7 +87,7 @@ RunResult runKro(const std::filesystem::path& folder, const std::vector<std::str
         if (::chdir(folder.c_str()) != 0)
             ::_exit(120);
         ::unsetenv("KRO_TEXT_KEY");
-        if (options.raiseAtRename)
+        if (options.faultShim)
             ::setenv("LD_PRELOAD", KRO_FAULT_SHIM, 1);
         for (const std::string& setting : options.env)
             ::putenv(const_cast<char*>(setting.c_str()));

@@ -22,8 +22,7 @@ struct TempDir {
 struct RunOptions {
     std::vector<std::string> env;  // NAME=VALUE added to the environment
     long fileSizeLimit = -1;       // bytes; SIGXFSZ is ignored when set
-    bool raiseAtRename = false;    // preload the fault shim: the signal named by
-                                   // KRO_TEST_RAISE in env arrives at the first rename
+    bool faultShim = false;        // preload the fault shim, which env steers
 };
 
 struct RunResult {
