@@ -2,6 +2,7 @@
 #include "decoders/lzw.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -14,7 +15,7 @@ int MAX_CODE = 0;
 
 namespace {
 int input_bit_count = 0;
-std::uint32_t input_bit_buffer = 0;
+std::uint64_t input_bit_buffer = 0;
 }  // namespace
 
 void initLZW()
@@ -50,23 +51,52 @@ int setBITS(int value)
     return 0;
 }
 
+namespace {
+
+// The bit reader's step, on state the caller holds: expand keeps it in
+// locals, which the compiler can leave in registers, since every byte it
+// writes could otherwise alias the program-wide variables.
+//
+// The bits are taken in stream order whatever the reader's width: here 64
+// bits, filled eight bytes at a time while eight are left. The bits of a
+// byte only partly taken stand where they will be put again, so putting
+// them again changes nothing.
+inline unsigned readCode(int& count, std::uint64_t& buffer, int bits, const std::uint8_t*& input,
+                         const std::uint8_t* inputEnd)
+{
+    if (count < bits) {
+        if (inputEnd - input >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, input, sizeof word);
+            if constexpr (std::endian::native == std::endian::big)
+                word = __builtin_bswap64(word);
+            buffer |= word << count;
+            int take = (63 - count) >> 3;
+            input += take;
+            count += take * 8;
+        } else {
+            // Near the end: byte by byte, zero bytes past it.
+            while (count <= 56) {
+                std::uint64_t next = 0;
+                if (input < inputEnd)
+                    next = *input++;
+                buffer |= next << count;
+                count += 8;
+            }
+        }
+    }
+    // The low 15 bits taken modulo 2 to the power of the width.
+    unsigned code = static_cast<unsigned>(buffer & 0x7FFF) & ((1u << bits) - 1);
+    buffer >>= bits;
+    count -= bits;
+    return code;
+}
+
+}  // namespace
+
 unsigned input_code(const std::uint8_t** input, const std::uint8_t* inputEnd)
 {
-    // Keep 25 to 32 bits in hand: the reader runs one or two bytes ahead of
-    // the code it returns.
-    while (input_bit_count <= 24) {
-        std::uint32_t next = 0;
-        if (*input < inputEnd) {
-            next = **input;
-            ++*input;
-        }
-        input_bit_buffer |= next << input_bit_count;
-        input_bit_count += 8;
-    }
-    unsigned code = (input_bit_buffer & 0x7FFF) % (1u << BITS);
-    input_bit_buffer >>= BITS;
-    input_bit_count -= BITS;
-    return code;
+    return readCode(input_bit_count, input_bit_buffer, BITS, *input, inputEnd);
 }
 
 std::uint8_t* decode_string(std::uint8_t* buffer, unsigned code)
@@ -96,18 +126,55 @@ namespace {
 // (every entry of a well-formed stream); the others, and entries left from
 // before, are unwound through decode_string as the format defines them, and
 // what they give is never copied from again.
+//
+// Such a chain runs through entries of rising numbers below 2048, so its
+// string is at most 1792 bytes long and always fits the decode stack.
 constexpr unsigned READABLE_CODES = 2048;  // codes are at most 11 bits
-std::array<std::uint32_t, READABLE_CODES> entry_pos{};
-std::array<std::uint16_t, READABLE_CODES> entry_len{};
-std::array<std::uint32_t, READABLE_CODES> entry_stamp{};
+struct WrittenEntry {
+    const std::uint8_t* string;
+    std::uint32_t length;
+    std::uint32_t stamp;  // the expansion and start-over it was stored in
+};
+std::array<WrittenEntry, READABLE_CODES> written{};
+// Stamps rise; the literals hold the highest, so that one comparison with
+// the current stamp tells whether an entry can be copied.
+constexpr std::uint32_t LITERAL_STAMP = 0xFFFFFFFF;
 std::uint32_t expansion_stamp = 0;
+// The literals' strings, with room behind the last for a 16-byte copy.
+constexpr std::size_t COPY_BLOCK = 16;
+const std::array<std::uint8_t, 256 + COPY_BLOCK> literals = [] {
+    std::array<std::uint8_t, 256 + COPY_BLOCK> bytes{};
+    for (unsigned i = 0; i < 256; i++)
+        bytes[i] = static_cast<std::uint8_t>(i);
+    return bytes;
+}();
 
 // A new stamp marks every entry recorded so far as one to unwind.
-void newStamp()
+std::uint32_t newStamp()
 {
-    if (++expansion_stamp == 0) {
-        entry_stamp.fill(0);
+    if (expansion_stamp == 0 || ++expansion_stamp == LITERAL_STAMP) {
+        written.fill({nullptr, 0, 0});
+        for (unsigned i = 0; i < 256; i++)
+            written[i] = {&literals[i], 1, LITERAL_STAMP};
         expansion_stamp = 1;
+    }
+    return expansion_stamp;
+}
+
+// Copies a string from earlier output. A short one goes as one block of 16
+// bytes: the bytes past its end are written over by the strings that
+// follow, or lie past the end of the data.
+inline void copyString(std::uint8_t* to, const std::uint8_t* from, std::size_t length, std::size_t room)
+{
+    if (length <= COPY_BLOCK && room >= COPY_BLOCK) {
+        std::uint64_t head;
+        std::uint64_t tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + 8, &tail, 8);
+    } else {
+        std::memcpy(to, from, std::min(length, room));
     }
 }
 
@@ -117,110 +184,132 @@ bool expand(std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
 {
     const std::uint8_t* in = input.data();
     const std::uint8_t* const inEnd = in + input.size();
-    std::uint8_t* const base = output.data();
-    std::uint8_t* out = base;
+    std::uint8_t* out = output.data();
     std::uint8_t* const outLimit = out + output.size();
     std::size_t length = fileLength < 0 ? 0 : std::min(static_cast<std::size_t>(fileLength), output.size());
     std::uint8_t* const endAddr = out + length;
 
-    newStamp();
+    std::uint32_t stamp = newStamp();
+    std::uint32_t* const prefix = prefix_code;
+    std::uint8_t* const append = append_character;
+    int count = input_bit_count;
+    std::uint64_t buffer = input_bit_buffer;
+    // The bit reader goes back into its program-wide place on every way out.
+    struct Restore {
+        int& count;
+        std::uint64_t& buffer;
+        ~Restore()
+        {
+            input_bit_count = count;
+            input_bit_buffer = buffer;
+        }
+    } restore{count, buffer};
+
     setBITS(9);
+    int bits = BITS;
+    unsigned maxCode = static_cast<unsigned>(MAX_CODE);
     unsigned next_code = 257;
     // The first code is taken as a literal and writes nothing.
-    unsigned old_code = input_code(&in, inEnd);
+    unsigned old_code = readCode(count, buffer, bits, in, inEnd);
     int character = static_cast<int>(old_code);
-    unsigned new_code = input_code(&in, inEnd);
+    unsigned new_code = readCode(count, buffer, bits, in, inEnd);
 
-    // The string written for old_code: where, how long, and whether it is
-    // the string the tables give for old_code through entries stored since
-    // the last start-over.
-    std::size_t lastPos = 0;
-    std::size_t lastLen = 0;
+    // The string written for old_code, and whether it is the string the
+    // tables give for old_code through entries stored since the last
+    // start-over.
+    const std::uint8_t* lastString = nullptr;
+    std::size_t lastLength = 0;
     bool lastValid = false;
 
     // The length is tested before each code, the end code after it; the code
     // already read is dropped either way.
-    while (out < endAddr && new_code != 257) {
-        if (new_code == 256) {
+    while (out < endAddr) {
+        std::uint8_t* const string = out;
+        const std::size_t room = static_cast<std::size_t>(outLimit - out);
+        std::size_t stringLength;
+        bool valid;
+        const WrittenEntry& entry = written[new_code];
+        if (new_code < next_code && entry.stamp >= stamp) {
+            // A literal or an entry of this start-over, copied from where it
+            // was written. 256 and 257 never hold a stamp.
+            stringLength = entry.length;
+            character = entry.string[0];
+            copyString(out, entry.string, stringLength, room);
+            valid = true;
+        } else if (new_code == 257) {
+            break;
+        } else if (new_code == 256) {
             // Start over: the code after 256 is a literal, whatever its value,
             // and the tables keep their entries.
             next_code = 258;
             setBITS(9);
-            newStamp();
-            old_code = input_code(&in, inEnd);
+            bits = BITS;
+            maxCode = static_cast<unsigned>(MAX_CODE);
+            stamp = newStamp();
+            old_code = readCode(count, buffer, bits, in, inEnd);
             character = static_cast<int>(old_code);
-            lastPos = static_cast<std::size_t>(out - base);
-            lastLen = 1;
-            lastValid = old_code < 256;
             *out++ = static_cast<std::uint8_t>(character);
-            new_code = input_code(&in, inEnd);
+            lastString = string;
+            lastLength = 1;
+            lastValid = old_code < 256;
+            new_code = readCode(count, buffer, bits, in, inEnd);
             continue;
-        }
-
-        const std::size_t room = static_cast<std::size_t>(outLimit - out);
-        const std::size_t pos = static_cast<std::size_t>(out - base);
-        std::size_t len;
-        bool newValid;
-        if (new_code >= next_code && lastValid && lastLen < DECODE_STACK_SIZE) {
+        } else if (new_code >= next_code && lastValid) {
             // Not yet in the dictionary: the previous string and its own
-            // first byte.
-            len = lastLen + 1;
-            character = base[lastPos];
-            std::memcpy(out, base + lastPos, std::min(lastLen, room));
-            if (room > lastLen)
-                out[lastLen] = static_cast<std::uint8_t>(character);
-            newValid = new_code == next_code;
-        } else if (new_code < 256) {
-            len = 1;
-            character = static_cast<int>(new_code);
-            *out = static_cast<std::uint8_t>(new_code);
-            newValid = true;
-        } else if (new_code < next_code && entry_stamp[new_code] == expansion_stamp &&
-                   entry_len[new_code] <= DECODE_STACK_SIZE) {
-            len = entry_len[new_code];
-            character = base[entry_pos[new_code]];
-            std::memcpy(out, base + entry_pos[new_code], std::min(len, room));
-            newValid = true;
+            // first byte. Once stored below, the entry spells the same.
+            stringLength = lastLength + 1;
+            character = lastString[0];
+            copyString(out, lastString, lastLength, room);
+            if (room > lastLength)
+                out[lastLength] = static_cast<std::uint8_t>(character);
+            valid = new_code == next_code;
         } else {
-            std::uint8_t* string;
+            // Unwound through the tables.
+            std::uint8_t* top;
             if (new_code >= next_code) {
                 decode_stack[0] = static_cast<std::uint8_t>(character);
-                string = decode_string(decode_stack.data() + 1, old_code);
+                top = decode_string(decode_stack.data() + 1, old_code);
             } else {
-                string = decode_string(decode_stack.data(), new_code);
+                top = decode_string(decode_stack.data(), new_code);
             }
-            newValid = false;
-            if (string == nullptr)
+            if (top == nullptr)
                 return false;
             // The string lies reversed in decode_stack: its first byte at top.
-            character = *string;
-            std::size_t top = static_cast<std::size_t>(string - decode_stack.data());
-            len = top + 1;
-            std::size_t count = std::min(len, room);
-            for (std::size_t k = 0; k < count; k++)
-                out[k] = decode_stack[top - k];
+            character = *top;
+            std::size_t first = static_cast<std::size_t>(top - decode_stack.data());
+            stringLength = first + 1;
+            std::size_t copied = std::min(stringLength, room);
+            for (std::size_t k = 0; k < copied; k++)
+                out[k] = decode_stack[first - k];
+            valid = false;
         }
-        out += std::min(len, room);
+        out += std::min(stringLength, room);
 
-        if (next_code > static_cast<unsigned>(MAX_CODE))
-            setBITS(BITS + 1);
+        if (next_code > maxCode) {
+            setBITS(bits + 1);
+            bits = BITS;
+            maxCode = static_cast<unsigned>(MAX_CODE);
+        }
         // Entries past the tables lie above 2047 and are never read.
         if (next_code < LZW_TABLE_SIZE) {
-            prefix_code[next_code] = old_code;
-            append_character[next_code] = static_cast<std::uint8_t>(character);
-        }
-        if (next_code < READABLE_CODES) {
-            entry_stamp[next_code] = lastValid ? expansion_stamp : 0;
-            entry_pos[next_code] = static_cast<std::uint32_t>(lastPos);
-            entry_len[next_code] = static_cast<std::uint16_t>(lastLen + 1);
+            prefix[next_code] = old_code;
+            append[next_code] = static_cast<std::uint8_t>(character);
+            // The entry spells the string of old_code and the first byte of
+            // this one, which follow each other in the output.
+            if (next_code < READABLE_CODES)
+                written[next_code] = {lastString, static_cast<std::uint32_t>(lastLength + 1), lastValid ? stamp : 0};
         }
         next_code++;
 
-        lastPos = pos;
-        lastLen = len;
-        lastValid = newValid;
+        lastString = string;
+        lastLength = stringLength;
+        lastValid = valid;
         old_code = new_code;
-        new_code = input_code(&in, inEnd);
+        new_code = readCode(count, buffer, bits, in, inEnd);
     }
+    // A stream that ends before its length leaves zero bytes, never bytes
+    // of an earlier record.
+    if (out < endAddr)
+        std::memset(out, 0, static_cast<std::size_t>(endAddr - out));
     return true;
 }

@@ -38,7 +38,8 @@ unsigned input_code(const std::uint8_t** input, const std::uint8_t* inputEnd);
 std::uint8_t* decode_string(std::uint8_t* buffer, unsigned code);
 
 // Expands the stream in input into output until fileLength bytes are written
-// or the end code comes. The last string may run past fileLength but never
-// past the end of output. Returns false when the data is damaged beyond
-// expansion (a string longer than decode_stack).
+// or the end code comes; bytes the stream does not reach are zero. The last
+// string may run past fileLength, and what lies past it is not kept, but
+// nothing is written past the end of output. Returns false when the data is
+// damaged beyond expansion (a string longer than decode_stack).
 bool expand(std::span<const std::uint8_t> input, std::span<std::uint8_t> output, int fileLength);

@@ -1,11 +1,44 @@
 // The compressed picture form of version 3, written back in version-2 form.
 #include "decoders/picture.h"
 
+#include <bit>
+#include <cstring>
+
 #include "common/buffers.h"
 #include "common/dump_file.h"
 
+namespace {
+
+constexpr std::uint64_t ONES = 0x0101010101010101ull;
+
+std::uint64_t load8(const std::uint8_t* from)
+{
+    std::uint64_t v;
+    std::memcpy(&v, from, sizeof v);
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    return v;
+}
+
+void store8(std::uint8_t* to, std::uint64_t v)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    std::memcpy(to, &v, sizeof v);
+}
+
+// Whether any of eight bytes is 0xF0 or 0xF2, the two differing in bit 1 only.
+bool holdsCommand(std::uint64_t v)
+{
+    std::uint64_t x = (v & (0xFD * ONES)) ^ (0xF0 * ONES);
+    return ((x - ONES) & ~x & (0x80 * ONES)) != 0;
+}
+
+}  // namespace
+
 std::size_t expandPicture(std::span<const std::uint8_t> pic, std::span<std::uint8_t> out)
 {
+    const std::uint8_t* const in = pic.data();
     const std::size_t picLen = pic.size();
     const std::size_t room = out.size();
     std::size_t bufPos = 0;
@@ -14,9 +47,36 @@ std::size_t expandPicture(std::span<const std::uint8_t> pic, std::span<std::uint
     std::uint8_t oldData = 0;
 
     while (bufPos < picLen && room - written >= 2) {
-        std::uint8_t data = pic[bufPos++];
-        // In the shifted state a logical byte is the low nibble of the
-        // previous input byte followed by the high nibble of this one.
+        // Eight logical bytes at a time up to the next command: in the
+        // aligned state the input bytes themselves, in the shifted state the
+        // low nibble of each input byte joined to the high nibble of the next.
+        if (mode == 0) {
+            while (picLen - bufPos >= 8 && room - written >= 10) {
+                std::uint64_t v = load8(in + bufPos);
+                if (holdsCommand(v))
+                    break;
+                store8(out.data() + written, v);
+                bufPos += 8;
+                written += 8;
+                oldData = in[bufPos - 1];
+            }
+        } else {
+            while (picLen - bufPos >= 8 && room - written >= 10) {
+                std::uint64_t v = ((load8(in + bufPos - 1) & (0x0F * ONES)) << 4) |
+                                  ((load8(in + bufPos) & (0xF0 * ONES)) >> 4);
+                if (holdsCommand(v))
+                    break;
+                store8(out.data() + written, v);
+                bufPos += 8;
+                written += 8;
+                oldData = in[bufPos - 1];
+            }
+        }
+        if (bufPos >= picLen)
+            break;
+
+        // One logical byte, the way the format defines the step.
+        std::uint8_t data = in[bufPos++];
         std::uint8_t outData = mode == 1 ? static_cast<std::uint8_t>(((data & 0xF0) >> 4) | ((oldData & 0x0F) << 4)) : data;
         out[written++] = outData;
         if (outData == 0xF0 || outData == 0xF2) {
@@ -25,7 +85,7 @@ std::size_t expandPicture(std::span<const std::uint8_t> pic, std::span<std::uint
                 // command in the last byte has no argument to take.
                 if (bufPos >= picLen)
                     break;
-                data = pic[bufPos++];
+                data = in[bufPos++];
                 out[written++] = static_cast<std::uint8_t>((data & 0xF0) >> 4);
                 mode = 1;
             } else {

@@ -47,10 +47,11 @@ protected:
 
     // Expands into a buffer with a guard area behind the output span, and
     // returns the first `keep` bytes of the output area.
-    Bytes run(const Bytes& stream, int fileLength, std::size_t keep, bool* ok = nullptr)
+    Bytes run(const Bytes& stream, int fileLength, std::size_t keep, bool* ok = nullptr, std::uint8_t before = 0xEE)
     {
         resetLZW();
-        area.assign(OUTPUT_BUF_SIZE + 16, 0xEE);
+        area.assign(OUTPUT_BUF_SIZE, before);
+        area.resize(OUTPUT_BUF_SIZE + 16, 0xEE);
         bool done = expand(stream, std::span(area.data(), OUTPUT_BUF_SIZE), fileLength);
         if (ok != nullptr)
             *ok = done;
@@ -66,12 +67,13 @@ TEST_F(LzwTest, WorkedExample)
 {
     const Bytes stream = gw::hex("00 83 08 11 48 30 20");
     EXPECT_EQ(pack9({256, 65, 66, 258, 260, 257}), stream);
-    EXPECT_EQ(run(stream, 7, 8), gw::hex("41 42 41 42 41 42 41 EE"));
-    EXPECT_EQ(run(stream, 100, 8), gw::hex("41 42 41 42 41 42 41 EE"));
+    EXPECT_EQ(run(stream, 7, 7), gw::hex("41 42 41 42 41 42 41"));
+    // Past the end code, up to the length, zero bytes.
+    EXPECT_EQ(run(stream, 12, 12), gw::hex("41 42 41 42 41 42 41 00 00 00 00 00"));
     // The length is tested before each code only: the last string is whole.
-    EXPECT_EQ(run(stream, 4, 6), gw::hex("41 42 41 42 EE EE"));
-    EXPECT_EQ(run(stream, 3, 6), gw::hex("41 42 41 42 EE EE"));
-    EXPECT_EQ(run(stream, 0, 2), gw::hex("EE EE"));
+    EXPECT_EQ(run(stream, 4, 4), gw::hex("41 42 41 42"));
+    EXPECT_EQ(run(stream, 3, 4), gw::hex("41 42 41 42"));
+    EXPECT_EQ(run(stream, 0, 2), gw::hex("EE EE")) << "nothing written";
 }
 
 TEST_F(LzwTest, QuirksOfTheCodeStream)
@@ -80,21 +82,23 @@ TEST_F(LzwTest, QuirksOfTheCodeStream)
         const char* name;
         std::vector<unsigned> codes;
         int fileLength;
-        const char* expected;  // the output area, up to the guard bytes
+        const char* expected;  // the first fileLength bytes
     };
     const Case cases[] = {
-        {"257 first is taken as a literal", {257, 65, 66, 257}, 10, "41 42 EE"},
-        {"256 then 257 ends with nothing", {256, 257}, 10, "EE"},
-        {"256 mid-stream restarts with a literal", {256, 65, 66, 256, 67, 258, 257}, 10, "41 42 43 43 43 EE"},
-        {"256 after 256 writes 00", {256, 65, 256, 256, 257}, 10, "41 00 EE"},
-        {"257 after 256 writes 01", {256, 65, 256, 257, 257}, 10, "41 01 EE"},
-        {"a code above next_code repeats the previous string", {256, 65, 300, 257}, 10, "41 41 41 EE"},
-        {"the code already read is dropped at the length", {256, 65, 66, 67, 68}, 3, "41 42 43 EE"},
-        {"no end code: bytes past the input read as zero", {256, 65, 66}, 5, "41 42 00 00 00 EE"},
+        {"257 first is taken as a literal", {257, 65, 66, 257}, 4, "41 42 00 00"},
+        {"256 then 257 ends with nothing", {256, 257}, 3, "00 00 00"},
+        {"256 mid-stream restarts with a literal", {256, 65, 66, 256, 67, 258, 257}, 6, "41 42 43 43 43 00"},
+        {"256 after 256 writes 00", {256, 65, 256, 256, 66, 257}, 3, "41 00 42"},
+        {"257 after 256 writes 01", {256, 65, 256, 257, 66, 257}, 3, "41 01 42"},
+        {"a code above next_code repeats the previous string", {256, 65, 300, 257}, 4, "41 41 41 00"},
+        {"the code already read is dropped at the length", {256, 65, 66, 67, 68}, 3, "41 42 43"},
+        {"no end code: bytes past the input read as zero", {256, 65, 66, 67}, 5, "41 42 43 00 00"},
     };
     for (const Case& c : cases) {
         Bytes expected = gw::hex(c.expected);
-        EXPECT_EQ(run(pack9(c.codes), c.fileLength, expected.size()), expected) << c.name;
+        // The output area holds an earlier record: a shorter stream leaves
+        // zeros, never its bytes.
+        EXPECT_EQ(run(pack9(c.codes), c.fileLength, expected.size(), nullptr, 0x77), expected) << c.name;
     }
 }
 
@@ -197,10 +201,10 @@ TEST_F(LzwTest, DamagedStreamsExpandAsTheTablesSpellThem)
         Bytes expected(OUTPUT_BUF_SIZE, 0xEE);
         bool expectedOk = reference.expand(stream, expected, fileLength);
         bool ok = false;
-        Bytes actual = run(stream, static_cast<int>(fileLength), OUTPUT_BUF_SIZE, &ok);
+        Bytes actual = run(stream, static_cast<int>(fileLength), fileLength, &ok);
         ASSERT_EQ(ok, expectedOk) << "round " << round;
         if (ok) {
-            ASSERT_TRUE(actual == expected) << "round " << round;
+            ASSERT_TRUE(std::equal(actual.begin(), actual.end(), expected.begin())) << "round " << round;
         }
     }
 }

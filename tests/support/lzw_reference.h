@@ -32,7 +32,8 @@ struct ReferenceLzw {
         return c;
     }
 
-    // Fills out; false on a string longer than the decode stack.
+    // Fills out; false on a string longer than the decode stack. Bytes the
+    // stream does not reach, up to fileLength, are zero.
     bool expand(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out, std::size_t fileLength)
     {
         count = 0;
@@ -83,6 +84,8 @@ struct ReferenceLzw {
             oldCode = newCode;
             newCode = code(in);
         }
+        for (; o < fileLength; o++)
+            out[o] = 0;
         return true;
     }
 };
