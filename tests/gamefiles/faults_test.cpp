@@ -213,9 +213,20 @@ TEST(Faults, DamagedStreamsWithFixedOutcomes)
     Bytes looping = gw::hex("00 83 40 16 38 30 20");  // 256 65 400 258 259 257
     stale.entries[0] = {gw::Resource{0, gw::lzwRecord(Bytes(12000, 'x'))},
                         gw::Resource{0, gw::Record{0, 200, looping}}};
+    // A stream that ends before its expanded length: the rest is zero bytes,
+    // not what the record before left in the buffer.
+    gw::Game early;
+    early.sig = "T";
+    Bytes ab = gw::lzwEncode(gw::bytesOf("AB"));
+    early.entries[0] = {gw::Resource{0, gw::lzwRecord(Bytes(300, 0xAA))}, gw::Resource{0, gw::Record{0, 50, ab}}};
+    Bytes abThenZeros = gw::bytesOf("AB");
+    abThenZeros.resize(50, 0);
+
     const CliCase cases[] = {
         {"a stream without its end code", {"-l", "0"}, gw::writeGame(noEnd), "Extracting LOGIC.0... Done.\n", 0,
          {{"LOGIC.0", text}}, {}},
+        {"a stream that ends early", {"-l", "ALL"}, gw::writeGame(early), "Extracting LOGIC files... Done.\n", 0,
+         {{"LOGIC/LOGIC.0", Bytes(300, 0xAA)}, {"LOGIC/LOGIC.1", abThenZeros}}, {}},
         {"a stream that loops through an earlier record's entries", {"-l", "ALL"}, gw::writeGame(stale),
          "Extracting LOGIC files... Fatal error during code expansion.\n", 1, {{"LOGIC/LOGIC.0", Bytes(12000, 'x')}}, {}},
     };
