@@ -131,10 +131,10 @@ int main(int argc, char** argv)
         return 1;
     const fs::path large = work / "games" / "large";
     std::printf("large game: 256 entries per type, %.2f MB stored in %d volumes\n", storedBytes(large) / 1e6,
-                static_cast<int>(std::count_if(fs::directory_iterator(large), fs::directory_iterator(),
-                                               [](const fs::directory_entry& e) {
-                                                   return e.path().filename().string().find("VOL.") != std::string::npos;
-                                               })));
+        static_cast<int>(
+            std::count_if(fs::directory_iterator(large), fs::directory_iterator(), [](const fs::directory_entry& e) {
+                return e.path().filename().string().find("VOL.") != std::string::npos;
+            })));
 
     // kro -a and cp -r of its output, alternating, each in fresh folders.
     std::vector<double> kroTimes;
@@ -147,7 +147,8 @@ int main(int argc, char** argv)
         kroTimes.push_back(run(runFolder, {kro, "-a"}).seconds);
         fs::remove_all(copyFolder);
         fs::create_directories(copyFolder);
-        Run c = run(runFolder, {"cp", "-r", "LOGIC", "PICTURE", "VIEW", "SOUND", "OBJECT.NEW", "WORDS.TXT", copyFolder.string()});
+        Run c = run(runFolder,
+            {"cp", "-r", "LOGIC", "PICTURE", "VIEW", "SOUND", "OBJECT.NEW", "WORDS.TXT", copyFolder.string()});
         cpTimes.push_back(c.seconds);
     }
     std::uintmax_t outputBytes = 0;
@@ -160,7 +161,7 @@ int main(int argc, char** argv)
     double kroMedian = median(kroTimes);
     double cpMedian = median(cpTimes);
     std::printf("\nkro -a on the large game (%zu files, %.2f MB written), median of %d rounds:\n", outputFiles,
-                outputBytes / 1e6, rounds);
+        outputBytes / 1e6, rounds);
     std::printf("  kro -a            %8.2f ms\n", kroMedian * 1e3);
     std::printf("  cp -r its output  %8.2f ms\n", cpMedian * 1e3);
     std::printf("  ratio             %8.2f   (target: at most 1.20)\n", kroMedian / cpMedian);
@@ -196,7 +197,7 @@ int main(int argc, char** argv)
             smallest = t;
         double share = static_cast<double>(size.entries) / sizes[0].entries;
         std::printf("  %-8s %4d entries per type  %8.2f ms  %5.2f x the smallest  (%.2f of its share)\n", size.name,
-                    size.entries, t * 1e3, t / smallest, t / smallest / share);
+            size.entries, t * 1e3, t / smallest, t / smallest / share);
     }
     std::printf("  (target: the largest at most 1.10 of its share)\n");
     fs::remove_all(work);

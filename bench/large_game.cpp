@@ -52,8 +52,10 @@ gw::Bytes sound(std::mt19937& rng)
             out[2 * channel + 1] = static_cast<std::uint8_t>(out.size() >> 8);
         }
         for (std::size_t n = 0; n < notes; n++)
-            out.insert(out.end(), {static_cast<std::uint8_t>(4 + rng() % 12), 0x00, static_cast<std::uint8_t>(rng() % 64),
-                                   static_cast<std::uint8_t>(rng() % 16), static_cast<std::uint8_t>(0x90 + channel * 0x20 + rng() % 4)});
+            out.insert(out.end(),
+                {static_cast<std::uint8_t>(4 + rng() % 12), 0x00, static_cast<std::uint8_t>(rng() % 64),
+                    static_cast<std::uint8_t>(rng() % 16),
+                    static_cast<std::uint8_t>(0x90 + channel * 0x20 + rng() % 4)});
         out.insert(out.end(), {0xFF, 0xFF, 0x00});
     }
     return out;
@@ -89,10 +91,12 @@ gw::Files largeGame(int entries, std::uint32_t seed)
                 place(type, gw::lzwRecord(logic(rng)));
                 break;
             case 1:
-                place(type, gw::pictureRecord(gw::makePicture(static_cast<std::uint32_t>(rng()), 3000 + rng() % 14000)));
+                place(
+                    type, gw::pictureRecord(gw::makePicture(static_cast<std::uint32_t>(rng()), 3000 + rng() % 14000)));
                 break;
             case 2:
-                place(type, gw::lzwRecord(gw::makeView(static_cast<std::uint32_t>(rng()), 40 + static_cast<int>(rng() % 120))));
+                place(type,
+                    gw::lzwRecord(gw::makeView(static_cast<std::uint32_t>(rng()), 40 + static_cast<int>(rng() % 120))));
                 break;
             default: {
                 gw::Bytes s = sound(rng);

@@ -1,7 +1,7 @@
 // Fuzz target: any logic bytes. The conversion writes exactly logLen bytes,
 // touches nothing outside them, and converting twice gives the input back.
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <sys/mman.h>
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (sink.fd < 0)
         return 0;
     dumpAGIv2LOG(logic.data(), logLen, sink);
-    struct stat st {};
+    struct stat st = {};
     ::fstat(sink.fd, &st);
     ::close(sink.fd);
     sink.fd = -1;

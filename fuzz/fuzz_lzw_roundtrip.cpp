@@ -1,7 +1,7 @@
 // Fuzz target: any data through the test-side encoder and back through the
 // expander comes out byte for byte.
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>

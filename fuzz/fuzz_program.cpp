@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     static const std::regex allowed(
         "GDIR|GVOL\\.[012]|OBJECT|WORDS\\.TOK|OBJECT\\.NEW|WORDS\\.TXT|LOGIC\\.0|PICTURE\\.1|SOUND\\.2|"
-        "LOGIC|PICTURE|VIEW|SOUND|LOGIC/LOGIC\\.[0-9]+|PICTURE/PICTURE\\.[0-9]+|VIEW/VIEW\\.[0-9]+|SOUND/SOUND\\.[0-9]+");
+        "LOGIC|PICTURE|VIEW|SOUND|LOGIC/LOGIC\\.[0-9]+|PICTURE/PICTURE\\.[0-9]+|VIEW/VIEW\\.[0-9]+|SOUND/"
+        "SOUND\\.[0-9]+");
     for (const auto& entry : fs::recursive_directory_iterator(work))
         if (!std::regex_match(fs::relative(entry.path(), work).generic_string(), allowed))
             std::abort();

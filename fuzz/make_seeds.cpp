@@ -9,7 +9,8 @@
 
 namespace {
 
-void seed(const std::filesystem::path& folder, const std::string& target, const std::string& name, const gw::Bytes& bytes)
+void seed(
+    const std::filesystem::path& folder, const std::string& target, const std::string& name, const gw::Bytes& bytes)
 {
     gw::writeFiles(folder / target, {{name, bytes}});
 }
@@ -40,13 +41,14 @@ int main(int argc, char** argv)
     seed(folder, "fuzz_picture", "picture", gw::compressPicture(gw::makePicture(3, 500)));
     seed(folder, "fuzz_picture", "worked-example", gw::hex("F0 3F 61 02 0F 25 FF"));
     seed(folder, "fuzz_logic", "logic", demo.extracted["LOGIC/LOGIC.2"]);
-    seed(folder, "fuzz_logic", "worked-example", gw::hex("05 00 AA BB CC DD EE 02 0C 00 11 22 33 44 48 69 00 74 68 65 72 65 99 98"));
+    seed(folder, "fuzz_logic", "worked-example",
+        gw::hex("05 00 AA BB CC DD EE 02 0C 00 11 22 33 44 48 69 00 74 68 65 72 65 99 98"));
     seed(folder, "fuzz_vocabulary", "demo", demo.files["WORDS.TOK"]);
 
     // The demo game under the signature G, as the whole-program target reads it.
     gw::Bytes program;
     const gw::Bytes* parts[] = {&demo.files["DEMODIR"], &demo.files["DEMOVOL.0"], &demo.files["DEMOVOL.1"], nullptr,
-                                &demo.files["OBJECT"], &demo.files["WORDS.TOK"]};
+        &demo.files["OBJECT"], &demo.files["WORDS.TOK"]};
     for (const gw::Bytes* part : parts) {
         std::size_t length = part != nullptr ? part->size() : 0;
         program.push_back(static_cast<std::uint8_t>(length));

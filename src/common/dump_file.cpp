@@ -157,7 +157,7 @@ bool openDumpFile(DumpFile& file, const std::string& name)
     file.finalName = name;
     file.failed = false;
 
-    struct stat st {};
+    struct stat st = {};
     if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return false;
 

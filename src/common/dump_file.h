@@ -13,7 +13,7 @@
 struct DumpFile {
     int fd = -1;
     std::string finalName;
-    std::string tempName;  // the temporary name, while one is in use
+    std::string tempName;    // the temporary name, while one is in use
     bool anonymous = false;  // fd is a file without a name yet
     int slot = -1;           // place in the list that the signal cleanup reads
     bool failed = false;     // a write has failed; the file will not be kept

@@ -18,7 +18,7 @@ bool openGameFile(GameFile& file, const std::string& name)
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    struct stat st {};
+    struct stat st = {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return false;
@@ -92,7 +92,4 @@ int byteAt(GameFile& file, long long pos)
     return file.window[static_cast<std::size_t>(pos - file.windowStart)];
 }
 
-long getLength(const GameFile& file)
-{
-    return file.size > LONG_MAX ? LONG_MAX : static_cast<long>(file.size);
-}
+long getLength(const GameFile& file) { return file.size > LONG_MAX ? LONG_MAX : static_cast<long>(file.size); }

@@ -61,8 +61,8 @@ namespace {
 // bits, filled eight bytes at a time while eight are left. The bits of a
 // byte only partly taken stand where they will be put again, so putting
 // them again changes nothing.
-inline unsigned readCode(int& count, std::uint64_t& buffer, int bits, const std::uint8_t*& input,
-                         const std::uint8_t* inputEnd)
+inline unsigned readCode(
+    int& count, std::uint64_t& buffer, int bits, const std::uint8_t*& input, const std::uint8_t* inputEnd)
 {
     if (count < bits) {
         if (inputEnd - input >= 8) {

@@ -62,8 +62,8 @@ std::size_t expandPicture(std::span<const std::uint8_t> pic, std::span<std::uint
             }
         } else {
             while (picLen - bufPos >= 8 && room - written >= 10) {
-                std::uint64_t v = ((load8(in + bufPos - 1) & (0x0F * ONES)) << 4) |
-                                  ((load8(in + bufPos) & (0xF0 * ONES)) >> 4);
+                std::uint64_t v =
+                    ((load8(in + bufPos - 1) & (0x0F * ONES)) << 4) | ((load8(in + bufPos) & (0xF0 * ONES)) >> 4);
                 if (holdsCommand(v))
                     break;
                 store8(out.data() + written, v);
@@ -77,7 +77,8 @@ std::size_t expandPicture(std::span<const std::uint8_t> pic, std::span<std::uint
 
         // One logical byte, the way the format defines the step.
         std::uint8_t data = in[bufPos++];
-        std::uint8_t outData = mode == 1 ? static_cast<std::uint8_t>(((data & 0xF0) >> 4) | ((oldData & 0x0F) << 4)) : data;
+        std::uint8_t outData =
+            mode == 1 ? static_cast<std::uint8_t>(((data & 0xF0) >> 4) | ((oldData & 0x0F) << 4)) : data;
         out[written++] = outData;
         if (outData == 0xF0 || outData == 0xF2) {
             if (mode == 0) {

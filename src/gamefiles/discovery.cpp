@@ -55,7 +55,7 @@ bool loadGameSig(GameSig& gameSig)
 void gameNotFound()
 {
     fatal(1,
-          "Could not locate version 3 game files!\n"
-          "Make sure you run KRO in a directory\n"
-          "containing a game which uses AGI v3.\n");
+        "Could not locate version 3 game files!\n"
+        "Make sure you run KRO in a directory\n"
+        "containing a game which uses AGI v3.\n");
 }

@@ -117,8 +117,8 @@ void extractFile(int agiFileType, int fileNum)
     Volume volume;
     if (!readRecord(gameSig, entry, volume, resHeader))
         fatal(1,
-              "Error: The DIR file appears to be corrupt.\n"
-              "       Resource is not at the specified location.\n");
+            "Error: The DIR file appears to be corrupt.\n"
+            "       Resource is not at the specified location.\n");
     closeGameFile(volume.file);
 
     LzwTables tables;

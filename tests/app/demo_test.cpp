@@ -25,7 +25,7 @@ TEST(Demo, LogicsInVersionTwoForm)
     for (const auto& [name, bytes] : demo.v2Logics) {
         std::string number = name.substr(name.find('.') + 1);
         kt::expectCase({"kro -l2 " + number, {"-l2", number}, demo.files, "Extracting " + name + "... Done.\n", 0,
-                        {{name, bytes}}, {}});
+            {{name, bytes}}, {}});
     }
 }
 

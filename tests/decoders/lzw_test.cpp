@@ -129,8 +129,8 @@ TEST_F(LzwTest, WidthScheduleRefusesTwelveBitsAndStopsStoringAtTheTableEnd)
 TEST_F(LzwTest, RoundTripsThroughTheEncoder)
 {
     std::mt19937 rng(7);
-    std::vector<Bytes> inputs = {{}, {0x41}, gw::bytesOf("ABABABA"), Bytes(3000, 0x20), gw::makeText(1, 5000),
-                                 gw::makeText(2, 65535)};
+    std::vector<Bytes> inputs = {
+        {}, {0x41}, gw::bytesOf("ABABABA"), Bytes(3000, 0x20), gw::makeText(1, 5000), gw::makeText(2, 65535)};
     for (std::size_t size : {1000u, 20000u, 65535u}) {
         Bytes random(size);
         for (auto& b : random)

@@ -26,7 +26,8 @@ TEST(Picture, NibbleRuleCases)
     const Case cases[] = {
         {"worked example", "F0 3F 61 02 0F 25 FF", "F0 03 F6 10 20 F2 05 FF"},
         {"empty", "", ""},
-        {"no nibble command is copied", "00 12 EF F1 F3 F4 F5 F6 F7 F8 F9 FA FF", "00 12 EF F1 F3 F4 F5 F6 F7 F8 F9 FA FF"},
+        {"no nibble command is copied", "00 12 EF F1 F3 F4 F5 F6 F7 F8 F9 FA FF",
+            "00 12 EF F1 F3 F4 F5 F6 F7 F8 F9 FA FF"},
         {"ends shifted: the last nibble is dropped", "F0 3F F0", "F0 03 FF"},
         {"a command in the last byte is written alone", "12 F2", "12 F2"},
         {"nibble F and 0 are arguments, never commands", "F0 F5", "F0 0F"},

@@ -15,7 +15,11 @@ using gw::Bytes;
 struct Dir {
     Bytes bytes;
     GameFile file;
-    explicit Dir(Bytes b) : bytes(std::move(b)) { openGameMemory(file, bytes.data(), bytes.size()); }
+    explicit Dir(Bytes b)
+        : bytes(std::move(b))
+    {
+        openGameMemory(file, bytes.data(), bytes.size());
+    }
 };
 
 TEST(Directory, BytesPastTheEndReadAsFF)
@@ -92,14 +96,15 @@ TEST(Directory, EndToEndEdges)
     plusSound["DEMODIR"] = soundNotMultipleOf3;
     const kt::CliCase cases[] = {
         {"a directory shorter than its header", {"-v", "ALL"}, handDirectory(gw::hex("08 00")),
-         "Extracting VIEW files... Done.\n", 0, {{"VIEW/", {}}}, {}},
+            "Extracting VIEW files... Done.\n", 0, {{"VIEW/", {}}}, {}},
         {"an entry for volume 15", {"-l", "0"}, handDirectory(gw::hex("08 00 0B 00 0B 00 0B 00 FF FF FE")),
-         "Error!\nCannot open DEMOVOL.15.", 1, {}, {}},
+            "Error!\nCannot open DEMOVOL.15.", 1, {}, {}},
         {"a SOUND entry cut short by the end reads as no resource", {"-s", "ALL"}, plusSound,
-         "Extracting SOUND files... Done.\n", 0,
-         {{"SOUND/SOUND.0", demo.extracted["SOUND/SOUND.0"]}, {"SOUND/SOUND.1", demo.extracted["SOUND/SOUND.1"]}}, {}},
+            "Extracting SOUND files... Done.\n", 0,
+            {{"SOUND/SOUND.0", demo.extracted["SOUND/SOUND.0"]}, {"SOUND/SOUND.1", demo.extracted["SOUND/SOUND.1"]}},
+            {}},
         {"a number past the type's directory takes the next type's entry", {"-l", "6"}, demo.files,
-         "Extracting LOGIC.6... Done.\n", 0, {{"LOGIC.6", demo.extracted["PICTURE/PICTURE.0"]}}, {}},
+            "Extracting LOGIC.6... Done.\n", 0, {{"LOGIC.6", demo.extracted["PICTURE/PICTURE.0"]}}, {}},
         {"a number past the file", {"-l", "2000"}, demo.files, "Resource file doesn't exist\n", 1, {}, {}},
         {"the largest number", {"-p", "2147483647"}, demo.files, "Resource file doesn't exist\n", 1, {}, {}},
         {"an empty entry", {"-l", "1"}, demo.files, "Resource file doesn't exist\n", 1, {}, {}},
@@ -129,7 +134,8 @@ TEST(Directory, OutOfOrderHeaderWrapsToManyEntries)
     for (std::size_t k = 1; k < order.size(); k++)
         if (demo.extracted.count(order[k]))
             written["LOGIC/LOGIC." + std::to_string(k - 1)] = demo.extracted[order[k]];
-    kt::expectCase({"wrapped LOGIC directory", {"-l", "ALL"}, files, "Extracting LOGIC files... Done.\n", 0, written, {}});
+    kt::expectCase(
+        {"wrapped LOGIC directory", {"-l", "ALL"}, files, "Extracting LOGIC files... Done.\n", 0, written, {}});
 }
 
 }  // namespace

@@ -11,10 +11,9 @@ namespace {
 
 using kt::CliCase;
 
-const std::string NOT_FOUND =
-    "Could not locate version 3 game files!\n"
-    "Make sure you run KRO in a directory\n"
-    "containing a game which uses AGI v3.\n";
+const std::string NOT_FOUND = "Could not locate version 3 game files!\n"
+                              "Make sure you run KRO in a directory\n"
+                              "containing a game which uses AGI v3.\n";
 
 // The demo game's files under another signature.
 gw::Files gameAs(const std::string& sig)
@@ -32,7 +31,11 @@ gw::Files with(gw::Files files, const gw::Files& more)
     return files;
 }
 
-const gw::Bytes& logic0() { static const gw::Bytes bytes = gw::demoGame().extracted["LOGIC/LOGIC.0"]; return bytes; }
+const gw::Bytes& logic0()
+{
+    static const gw::Bytes bytes = gw::demoGame().extracted["LOGIC/LOGIC.0"];
+    return bytes;
+}
 
 TEST(Discovery, Cases)
 {
@@ -40,24 +43,25 @@ TEST(Discovery, Cases)
     const std::string ok = "Extracting LOGIC.0... Done.\n";
     const CliCase cases[] = {
         {"the game among other files", {"-l", "0"}, with(gameAs("ABC"), {{"README.TXT", any}, {"DIRT", any}}), ok, 0,
-         {{"LOGIC.0", logic0()}}, {}},
+            {{"LOGIC.0", logic0()}}, {}},
         {"a DIR name without a VOL.0 name", {"-l", "0"}, {{"ABCDIR", any}, {"ABCVOL.1", any}}, NOT_FOUND, 1, {}, {}},
         {"a VOL.0 name without a DIR name", {"-l", "0"}, {{"ABCVOL.0", any}}, NOT_FOUND, 1, {}, {}},
-        {"not found ends -a too", {"-a"}, {{"ABCDIR", any}}, "\nPlease wait while extracting...\n" + NOT_FOUND, 1, {}, {}},
+        {"not found ends -a too", {"-a"}, {{"ABCDIR", any}}, "\nPlease wait while extracting...\n" + NOT_FOUND, 1, {},
+            {}},
         {"DIR and VOL.0: the empty signature", {"-l", "0"}, gameAs(""), ok, 0, {{"LOGIC.0", logic0()}}, {}},
         {"no names with the patterns: the empty signature", {"-l", "0"}, {{"NOTES", any}}, "Error opening file : DIR\n",
-         1, {}, {}},
+            1, {}, {}},
         {"an empty folder", {"-p", "ALL"}, {}, "Error opening file : DIR\n", 1, {}, {}},
         {"patterns anywhere in the name", {"-l", "0"}, {{"ABCDIR.BAK", any}, {"ABCVOL.01", any}},
-         "Error opening file : ABCDIR\n", 1, {}, {}},
+            "Error opening file : ABCDIR\n", 1, {}, {}},
         {"a name that begins with DIR changes nothing", {"-l", "0"}, with(gameAs("ABC"), {{"DIRECT.TXT", any}}), ok, 0,
-         {{"LOGIC.0", logic0()}}, {}},
+            {{"LOGIC.0", logic0()}}, {}},
         {"the patterns are case-sensitive", {"-l", "0"}, {{"abcdir", any}, {"abcvol.0", any}},
-         "Error opening file : DIR\n", 1, {}, {}},
+            "Error opening file : DIR\n", 1, {}, {}},
         {"a folder is not examined", {"-l", "0"}, {{"ABCDIR/", {}}, {"ABCVOL.0", any}}, NOT_FOUND, 1, {}, {}},
         {"a signature longer than five characters", {"-l", "0"}, gameAs("LONGSIG"), ok, 0, {{"LOGIC.0", logic0()}}, {}},
         {"a prefix longer than nine characters is passed over", {"-l", "0"},
-         {{"ABCDEFGHIJDIR", any}, {"ABCDEFGHIJVOL.0", any}}, "Error opening file : DIR\n", 1, {}, {}},
+            {{"ABCDEFGHIJDIR", any}, {"ABCDEFGHIJVOL.0", any}}, "Error opening file : DIR\n", 1, {}, {}},
     };
     for (const CliCase& c : cases)
         kt::expectCase(c);

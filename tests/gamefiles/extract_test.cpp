@@ -52,20 +52,24 @@ TEST(Extract, EachKindOfRecordGetsItsDecoder)
         {"LZW view", {"-v", "1"}, files, done("VIEW.1"), 0, {{"VIEW.1", VIEW_LZW}}, {}},
         {"a record of no bytes", {"-s", "0"}, files, done("SOUND.0"), 0, {{"SOUND.0", {}}}, {}},
         {"LZW sound", {"-s", "1"}, files, done("SOUND.1"), 0, {{"SOUND.1", SOUND}}, {}},
-        {"an existing file is replaced", {"-s", "1"}, [&] {
-             gw::Files f = files;
-             f["SOUND.1"] = {1, 2};
-             return f;
-         }(), done("SOUND.1"), 0, {{"SOUND.1", SOUND}}, {}},
-        {"a type with an empty directory", {"-p", "ALL"}, [&] {
-             gw::Game g = gameT();
-             g.entries[1].clear();
-             return gw::writeGame(g);
-         }(), "Extracting PICTURE files... Done.\n", 0, {{"PICTURE/", {}}}, {}},
+        {"an existing file is replaced", {"-s", "1"},
+            [&] {
+                gw::Files f = files;
+                f["SOUND.1"] = {1, 2};
+                return f;
+            }(),
+            done("SOUND.1"), 0, {{"SOUND.1", SOUND}}, {}},
+        {"a type with an empty directory", {"-p", "ALL"},
+            [&] {
+                gw::Game g = gameT();
+                g.entries[1].clear();
+                return gw::writeGame(g);
+            }(),
+            "Extracting PICTURE files... Done.\n", 0, {{"PICTURE/", {}}}, {}},
         {"every resource of a type", {"-v", "ALL"}, files, "Extracting VIEW files... Done.\n", 0,
-         {{"VIEW/VIEW.0", VIEW_PLAIN}, {"VIEW/VIEW.1", VIEW_LZW}}, {}},
+            {{"VIEW/VIEW.0", VIEW_PLAIN}, {"VIEW/VIEW.1", VIEW_LZW}}, {}},
         {"the text key setting", {"-l2", "0"}, files, done("LOGIC.0"), 0,
-         {{"LOGIC.0", gw::makeLogicV2(CODE, MESSAGES, "Sierra")}}, {{"KRO_TEXT_KEY=Sierra"}, -1}},
+            {{"LOGIC.0", gw::makeLogicV2(CODE, MESSAGES, "Sierra")}}, {{"KRO_TEXT_KEY=Sierra"}, -1}},
     };
     for (const CliCase& c : cases)
         kt::expectCase(c);
@@ -116,37 +120,43 @@ TEST(Extract, DamagedGamesAndTheirTexts)
     const CliCase cases[] = {
         {"a missing volume", {"-l", "1"}, noVolume1, "Error!\nCannot open TVOL.1.", 1, {}, {}},
         {"a missing volume ends -l ALL; files written before stay", {"-l", "ALL"}, noVolume1,
-         "Extracting LOGIC files... Error!\nCannot open TVOL.1.", 1, {{"LOGIC/LOGIC.0", LOGIC_PLAIN}}, {}},
+            "Extracting LOGIC files... Error!\nCannot open TVOL.1.", 1, {{"LOGIC/LOGIC.0", LOGIC_PLAIN}}, {}},
         {"a corrupt header", {"-l", "0"}, badSig, corrupt, 1, {}, {}},
         {"a corrupt header in -l ALL is passed over", {"-l", "ALL"}, badSig,
-         "Extracting LOGIC files... \nWarning: LOGIC.0 was not extracted because of an incorrect DIR entry.Done.\n", 0,
-         {{"LOGIC/LOGIC.1", LOGIC_PLAIN}}, {}},
+            "Extracting LOGIC files... \nWarning: LOGIC.0 was not extracted because of an incorrect DIR entry.Done.\n",
+            0, {{"LOGIC/LOGIC.1", LOGIC_PLAIN}}, {}},
         {"an entry past the end of its volume", {"-l", "0"}, pastEnd, corrupt, 1, {}, {}},
         {"a volume that ends inside the header", {"-l", "1"}, cutHeader, corrupt, 1, {}, {}},
-        {"two warnings, each on a line of its own", {"-l", "ALL"}, [&] {
-             gw::Files f = pastEnd;
-             f["TVOL.1"].resize(recordPosition(good, 1) + 5);
-             return f;
-         }(),
-         "Extracting LOGIC files... "
-         "\nWarning: LOGIC.0 was not extracted because of an incorrect DIR entry."
-         "\nWarning: LOGIC.1 was not extracted because of an incorrect DIR entry.Done.\n",
-         0, {{"LOGIC/", {}}}, {}},
-        {"damaged LZW data", {"-l", "0"}, looping, "Extracting LOGIC.0... Fatal error during code expansion.\n", 1, {}, {}},
+        {"two warnings, each on a line of its own", {"-l", "ALL"},
+            [&] {
+                gw::Files f = pastEnd;
+                f["TVOL.1"].resize(recordPosition(good, 1) + 5);
+                return f;
+            }(),
+            "Extracting LOGIC files... "
+            "\nWarning: LOGIC.0 was not extracted because of an incorrect DIR entry."
+            "\nWarning: LOGIC.1 was not extracted because of an incorrect DIR entry.Done.\n",
+            0, {{"LOGIC/", {}}}, {}},
+        {"damaged LZW data", {"-l", "0"}, looping, "Extracting LOGIC.0... Fatal error during code expansion.\n", 1, {},
+            {}},
         {"damaged LZW data leaves an older file as it was", {"-l", "0"}, loopingWithOld,
-         "Extracting LOGIC.0... Fatal error during code expansion.\n", 1, {}, {}},
+            "Extracting LOGIC.0... Fatal error during code expansion.\n", 1, {}, {}},
         {"damaged LZW data in -l ALL keeps the files before and the older file", {"-l", "ALL"}, loopingSecond,
-         "Extracting LOGIC files... Fatal error during code expansion.\n", 1, {{"LOGIC/LOGIC.0", LOGIC_PLAIN}}, {}},
-        {"a plain file in the folder's place", {"-l", "ALL"}, [&] {
-             gw::Files f = good;
-             f["LOGIC"] = {1};
-             return f;
-         }(), "Extracting LOGIC files... Error opening dump file : LOGIC/LOGIC.0\n", 1, {}, {}},
-        {"a folder in the output's place", {"-l", "0"}, [&] {
-             gw::Files f = good;
-             f["LOGIC.0/"] = {};
-             return f;
-         }(), "Extracting LOGIC.0... Error opening dump file : LOGIC.0\n", 1, {}, {}},
+            "Extracting LOGIC files... Fatal error during code expansion.\n", 1, {{"LOGIC/LOGIC.0", LOGIC_PLAIN}}, {}},
+        {"a plain file in the folder's place", {"-l", "ALL"},
+            [&] {
+                gw::Files f = good;
+                f["LOGIC"] = {1};
+                return f;
+            }(),
+            "Extracting LOGIC files... Error opening dump file : LOGIC/LOGIC.0\n", 1, {}, {}},
+        {"a folder in the output's place", {"-l", "0"},
+            [&] {
+                gw::Files f = good;
+                f["LOGIC.0/"] = {};
+                return f;
+            }(),
+            "Extracting LOGIC.0... Error opening dump file : LOGIC.0\n", 1, {}, {}},
     };
     for (const CliCase& c : cases)
         kt::expectCase(c);
@@ -164,7 +174,7 @@ TEST(Extract, StoredBytesPastTheEndOfTheVolumeReadAsZero)
     Bytes expected = {0xBB, 0xBB, 0xBB};
     expected.resize(40, 0);
     kt::expectCase({"short last record", {"-s", "ALL"}, files, "Extracting SOUND files... Done.\n", 0,
-                    {{"SOUND/SOUND.0", Bytes(60, 0xAA)}, {"SOUND/SOUND.1", expected}}, {}});
+        {{"SOUND/SOUND.0", Bytes(60, 0xAA)}, {"SOUND/SOUND.1", expected}}, {}});
 }
 
 }  // namespace

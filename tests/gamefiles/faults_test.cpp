@@ -31,13 +31,13 @@ TEST(Faults, FailedWritesKeepOlderFiles)
     const Bytes older = gw::bytesOf("an older file");
     const CliCase cases[] = {
         {"one resource", {"-l", "0"}, demoWith({{"LOGIC.0", older}}),
-         "Extracting LOGIC.0... Error writing dump file : LOGIC.0\n", 1, {}, limit},
+            "Extracting LOGIC.0... Error writing dump file : LOGIC.0\n", 1, {}, limit},
         {"every resource of a type", {"-p", "ALL"}, demoWith({{"PICTURE/PICTURE.0", older}}),
-         "Extracting PICTURE files... Error writing dump file : PICTURE/PICTURE.0\n", 1, {}, limit},
+            "Extracting PICTURE files... Error writing dump file : PICTURE/PICTURE.0\n", 1, {}, limit},
         {"OBJECT.NEW", {"-o"}, demoWith({{"OBJECT.NEW", older}}),
-         "\nConverting decrypted OBJECT file to OBJECT.NEW... Error!\nWrite error!\n", 1, {}, limit},
-        {"WORDS.TXT", {"-w"}, demoWith({{"WORDS.TXT", older}}), "\nConverting WORDS.TOK to WORDS.TXT... \nWrite error!\n",
-         1, {}, limit},
+            "\nConverting decrypted OBJECT file to OBJECT.NEW... Error!\nWrite error!\n", 1, {}, limit},
+        {"WORDS.TXT", {"-w"}, demoWith({{"WORDS.TXT", older}}),
+            "\nConverting WORDS.TOK to WORDS.TXT... \nWrite error!\n", 1, {}, limit},
     };
     for (const CliCase& c : cases)
         kt::expectCase(c);
@@ -91,11 +91,11 @@ TEST(Faults, WithoutFilesThatHaveNoName)
     const CliCase cases[] = {
         {"kro -a", {"-a"}, demo.files, demo.output, 0, demo.extracted, shim},
         {"a file replaced", {"-l", "0"}, demoWith({{"LOGIC.0", older}}), "Extracting LOGIC.0... Done.\n", 0,
-         {{"LOGIC.0", demo.extracted["LOGIC/LOGIC.0"]}}, shim},
+            {{"LOGIC.0", demo.extracted["LOGIC/LOGIC.0"]}}, shim},
         {"a failed write", {"-l", "0"}, demoWith({{"LOGIC.0", older}}),
-         "Extracting LOGIC.0... Error writing dump file : LOGIC.0\n", 1, {}, shimAndLimit},
+            "Extracting LOGIC.0... Error writing dump file : LOGIC.0\n", 1, {}, shimAndLimit},
         {"a folder in the output's place", {"-o"}, demoWith({{"OBJECT.NEW/", {}}}), "Couldn't create outfile!\n", 1, {},
-         shim},
+            shim},
     };
     for (const CliCase& c : cases)
         kt::expectCase(c);
@@ -111,10 +111,10 @@ TEST(Faults, PlacesThatCannotBeReadOrWritten)
     noVolume["DEMOVOL.1/"] = {};
     const CliCase cases[] = {
         {"a volume that is a folder", {"-l", "5"}, noVolume, "Error!\nCannot open DEMOVOL.1.", 1, {}, {}},
-        {"a directory file that is a folder", {"-l", "0"}, {{"DIR/", {}}, {"VOL.0", {}}}, "Error opening file : DIR\n", 1,
-         {}, {}},
+        {"a directory file that is a folder", {"-l", "0"}, {{"DIR/", {}}, {"VOL.0", {}}}, "Error opening file : DIR\n",
+            1, {}, {}},
         {"a folder that cannot hold the output", {"-s", "ALL"}, demoWith({{"SOUND", gw::bytesOf("a plain file")}}),
-         "Extracting SOUND files... Error opening dump file : SOUND/SOUND.0\n", 1, {}, {}},
+            "Extracting SOUND files... Error opening dump file : SOUND/SOUND.0\n", 1, {}, {}},
     };
     for (const CliCase& c : cases)
         kt::expectCase(c);
@@ -211,8 +211,8 @@ TEST(Faults, DamagedStreamsWithFixedOutcomes)
     gw::Game stale;
     stale.sig = "T";
     Bytes looping = gw::hex("00 83 40 16 38 30 20");  // 256 65 400 258 259 257
-    stale.entries[0] = {gw::Resource{0, gw::lzwRecord(Bytes(12000, 'x'))},
-                        gw::Resource{0, gw::Record{0, 200, looping}}};
+    stale.entries[0] = {
+        gw::Resource{0, gw::lzwRecord(Bytes(12000, 'x'))}, gw::Resource{0, gw::Record{0, 200, looping}}};
     // A stream that ends before its expanded length: the rest is zero bytes,
     // not what the record before left in the buffer.
     gw::Game early;
@@ -224,11 +224,12 @@ TEST(Faults, DamagedStreamsWithFixedOutcomes)
 
     const CliCase cases[] = {
         {"a stream without its end code", {"-l", "0"}, gw::writeGame(noEnd), "Extracting LOGIC.0... Done.\n", 0,
-         {{"LOGIC.0", text}}, {}},
+            {{"LOGIC.0", text}}, {}},
         {"a stream that ends early", {"-l", "ALL"}, gw::writeGame(early), "Extracting LOGIC files... Done.\n", 0,
-         {{"LOGIC/LOGIC.0", Bytes(300, 0xAA)}, {"LOGIC/LOGIC.1", abThenZeros}}, {}},
+            {{"LOGIC/LOGIC.0", Bytes(300, 0xAA)}, {"LOGIC/LOGIC.1", abThenZeros}}, {}},
         {"a stream that loops through an earlier record's entries", {"-l", "ALL"}, gw::writeGame(stale),
-         "Extracting LOGIC files... Fatal error during code expansion.\n", 1, {{"LOGIC/LOGIC.0", Bytes(12000, 'x')}}, {}},
+            "Extracting LOGIC files... Fatal error during code expansion.\n", 1, {{"LOGIC/LOGIC.0", Bytes(12000, 'x')}},
+            {}},
     };
     for (const CliCase& c : cases)
         kt::expectCase(c);

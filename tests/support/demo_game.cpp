@@ -13,21 +13,37 @@ struct Messages {
 const Messages LOGICS[] = {
     {"0C 01 12 03 FF 0C 02 FF 00", {"Welcome to the demo of KRO.", "Press any key to go on."}},
     {"", {}},
-    {"03 04 05 FF 01 00", {"You are standing in front of an old castle.", "The gate is closed.", "",
-                           "A small path leads north, along the river."}},
+    {"03 04 05 FF 01 00",
+        {"You are standing in front of an old castle.", "The gate is closed.", "",
+            "A small path leads north, along the river."}},
     {"12 00 FF 00", {"Nothing happens."}},
     {"65 02 03 01 00", {"The dragon is asleep. Better not to wake it up, or it will eat you whole."}},
     {"01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 00", {"OK.", "I don't understand.", "Take what?"}},
 };
 
 const std::vector<std::pair<std::string, std::uint16_t>> WORDS = {
-    {"anyword", 1}, {"look", 20},  {"lookup", 21}, {"open", 7},   {"opening", 8},
-    {"door", 30},   {"dragon", 31}, {"get", 40},   {"take", 40},  {"castle", 50},
-    {"north", 60},  {"quit", 901}, {"sword", 70},  {"swim", 71},  {"zebra", 1234},
+    {"anyword", 1},
+    {"look", 20},
+    {"lookup", 21},
+    {"open", 7},
+    {"opening", 8},
+    {"door", 30},
+    {"dragon", 31},
+    {"get", 40},
+    {"take", 40},
+    {"castle", 50},
+    {"north", 60},
+    {"quit", 901},
+    {"sword", 70},
+    {"swim", 71},
+    {"zebra", 1234},
 };
 
 const std::vector<std::pair<std::string, std::uint8_t>> OBJECTS = {
-    {"?", 0}, {"a rusty key", 2}, {"a sword", 4}, {"a golden crown", 255},
+    {"?", 0},
+    {"a rusty key", 2},
+    {"a sword", 4},
+    {"a golden crown", 255},
 };
 
 }  // namespace
@@ -52,7 +68,8 @@ DemoGame demoGame()
         Bytes plain = makeLogic(hex(LOGICS[n].code), LOGICS[n].messages);
         bool stored = n == 3;
         add(0, static_cast<int>(n % 2), stored ? plainRecord(plain) : lzwRecord(plain), plain);
-        demo.v2Logics["LOGIC." + std::to_string(n)] = stored ? plain : makeLogicV2(hex(LOGICS[n].code), LOGICS[n].messages);
+        demo.v2Logics["LOGIC." + std::to_string(n)] =
+            stored ? plain : makeLogicV2(hex(LOGICS[n].code), LOGICS[n].messages);
     }
     // Pictures in the compressed picture form.
     for (std::uint32_t n = 0; n < 3; n++) {
@@ -69,8 +86,9 @@ DemoGame demoGame()
         Bytes sound = {0x08, 0x00, 0x20, 0x00, 0x38, 0x00, 0x50, 0x00};
         for (int channel = 0; channel < 4; channel++) {
             for (int note = 0; note < 3; note++)
-                sound.insert(sound.end(), {0x10, 0x00, static_cast<std::uint8_t>(0x20 + note), 0x0C,
-                                           static_cast<std::uint8_t>(0x90 + channel * 0x20)});
+                sound.insert(sound.end(),
+                    {0x10, 0x00, static_cast<std::uint8_t>(0x20 + note), 0x0C,
+                        static_cast<std::uint8_t>(0x90 + channel * 0x20)});
             sound.insert(sound.end(), {0xFF, 0xFF, 0x00});
         }
         sound.resize(sound.size() + 4 * n, 0x11);

@@ -8,10 +8,10 @@
 namespace gw {
 
 struct DemoGame {
-    Files files;        // DEMODIR, DEMOVOL.0, DEMOVOL.1, OBJECT, WORDS.TOK
-    Files extracted;    // what kro -a writes: LOGIC/LOGIC.0 and on, OBJECT.NEW, WORDS.TXT
-    Files v2Logics;     // LOGIC.n as kro -l2 n writes them
-    std::string output; // what kro -a prints after its banner
+    Files files;         // DEMODIR, DEMOVOL.0, DEMOVOL.1, OBJECT, WORDS.TOK
+    Files extracted;     // what kro -a writes: LOGIC/LOGIC.0 and on, OBJECT.NEW, WORDS.TXT
+    Files v2Logics;      // LOGIC.n as kro -l2 n writes them
+    std::string output;  // what kro -a prints after its banner
 };
 
 DemoGame demoGame();

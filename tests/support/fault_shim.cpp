@@ -26,11 +26,7 @@ void raiseAt(const char* call)
     std::raise(std::strcmp(name, "INT") == 0 ? SIGINT : SIGTERM);
 }
 
-template <typename F>
-F real(const char* name)
-{
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
+template <typename F> F real(const char* name) { return reinterpret_cast<F>(dlsym(RTLD_NEXT, name)); }
 
 int openWith(const char* which, const char* path, int flags, va_list args)
 {

@@ -145,10 +145,7 @@ Bytes cipher(Bytes data, std::string_view key)
     return data;
 }
 
-Record plainRecord(const Bytes& data)
-{
-    return {0, static_cast<std::uint16_t>(data.size()), data};
-}
+Record plainRecord(const Bytes& data) { return {0, static_cast<std::uint16_t>(data.size()), data}; }
 
 Record lzwRecord(const Bytes& data)
 {
@@ -398,11 +395,10 @@ Bytes makeView(std::uint32_t seed, int cels)
 
 Bytes makeText(std::uint32_t seed, std::size_t length)
 {
-    static const char* const words[] = {
-        "the",   "a",      "you",    "see",   "door",   "castle", "king",  "sword", "open",  "look",
-        "north", "south",  "east",   "west",  "dragon", "gold",   "key",   "tree",  "river", "stone",
-        "magic", "wizard", "bridge", "tower", "is",     "here",   "there", "and",   "of",    "to",
-        "take",  "drop",   "nothing", "happens", "room", "dark",  "light", "small", "large", "old"};
+    static const char* const words[] = {"the", "a", "you", "see", "door", "castle", "king", "sword", "open", "look",
+        "north", "south", "east", "west", "dragon", "gold", "key", "tree", "river", "stone", "magic", "wizard",
+        "bridge", "tower", "is", "here", "there", "and", "of", "to", "take", "drop", "nothing", "happens", "room",
+        "dark", "light", "small", "large", "old"};
     std::mt19937 rng(seed);
     std::string text;
     while (text.size() < length) {

@@ -31,8 +31,8 @@ TempDir::~TempDir()
     for (auto it = std::filesystem::recursive_directory_iterator(path, ignored);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
         if (it->is_directory(ignored))
-            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ignored);
+            std::filesystem::permissions(
+                it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
     std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path, ignored);
 }
@@ -164,8 +164,8 @@ void expectCase(const CliCase& c)
             ADD_FAILURE() << "missing " << name;
             continue;
         }
-        EXPECT_TRUE(it->second == bytes) << "bytes of " << name << " differ (" << it->second.size() << " bytes, expected "
-                                         << bytes.size() << ")";
+        EXPECT_TRUE(it->second == bytes) << "bytes of " << name << " differ (" << it->second.size()
+                                         << " bytes, expected " << bytes.size() << ")";
     }
     for (const auto& [name, bytes] : actual)
         if (!expected.count(name))

@@ -33,7 +33,8 @@ struct RunResult {
 };
 
 // kro with args, in folder. KRO_TEXT_KEY is unset unless options set it.
-RunResult runKro(const std::filesystem::path& folder, const std::vector<std::string>& args, const RunOptions& options = {});
+RunResult runKro(
+    const std::filesystem::path& folder, const std::vector<std::string>& args, const RunOptions& options = {});
 
 // Every file below folder by its relative path; a folder is listed as
 // "name/" with no bytes.
@@ -46,8 +47,8 @@ std::string text(const gw::Bytes& bytes);
 struct CliCase {
     std::string name;
     std::vector<std::string> args;
-    gw::Files files;    // the folder at the start
-    std::string out;    // standard output after the banner, exactly
+    gw::Files files;  // the folder at the start
+    std::string out;  // standard output after the banner, exactly
     int status = 0;
     gw::Files written;  // what the folder holds afterwards besides the files above
                         // (a later entry of the same name replaces it; a folder is "NAME/")
