@@ -17,6 +17,7 @@ void BM_expand(benchmark::State& state)
     const gw::Bytes text = gw::makeText(11, 65535);
     const gw::Bytes stream = gw::lzwEncode(text);
     initLZW();
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the benchmark loop's idiom
     for (auto _ : state) {
         resetLZW();
         expand(stream, outputBuf, static_cast<int>(text.size()));
@@ -38,6 +39,7 @@ void BM_expandPicture(benchmark::State& state)
 {
     const gw::Bytes v3 = largePicture();
     std::size_t written = 0;
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the benchmark loop's idiom
     for (auto _ : state) {
         written = expandPicture(v3, outputBuf);
         benchmark::DoNotOptimize(outputBuf.data());
@@ -54,6 +56,7 @@ void BM_dumpAGIv2PIC(benchmark::State& state)
     const std::size_t written = expandPicture(v3, outputBuf);
     DumpFile sink;
     sink.fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the benchmark loop's idiom
     for (auto _ : state)
         dumpAGIv2PIC(v3.data(), static_cast<int>(v3.size()), sink);
     ::close(sink.fd);

@@ -48,6 +48,7 @@ Run run(const fs::path& folder, std::vector<std::string> command, bool measure =
         if (measure)
             ::dup2(pipeFds[1], 2);
         std::vector<char*> argv;
+        argv.reserve(command.size() + 1);
         for (const std::string& arg : command)
             argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
@@ -105,7 +106,8 @@ int main(int argc, char** argv)
     }
     const std::string kro = fs::absolute(argv[1]).string();
     peakRssLauncher = (fs::absolute(argv[1]).parent_path() / "kro_peak_rss").string();
-    const int rounds = std::getenv("BENCH_ROUNDS") ? std::atoi(std::getenv("BENCH_ROUNDS")) : 7;
+    const char* roundsSetting = std::getenv("BENCH_ROUNDS");
+    const int rounds = roundsSetting != nullptr ? std::atoi(roundsSetting) : 7;
     std::string pattern = (fs::temp_directory_path() / "kro-game-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         return 1;
@@ -130,7 +132,8 @@ int main(int argc, char** argv)
     if (!WIFEXITED(made) || WEXITSTATUS(made) != 0)
         return 1;
     const fs::path large = work / "games" / "large";
-    std::printf("large game: 256 entries per type, %.2f MB stored in %d volumes\n", storedBytes(large) / 1e6,
+    std::printf("large game: 256 entries per type, %.2f MB stored in %d volumes\n",
+        static_cast<double>(storedBytes(large)) / 1e6,
         static_cast<int>(
             std::count_if(fs::directory_iterator(large), fs::directory_iterator(), [](const fs::directory_entry& e) {
                 return e.path().filename().string().find("VOL.") != std::string::npos;
@@ -161,7 +164,7 @@ int main(int argc, char** argv)
     double kroMedian = median(kroTimes);
     double cpMedian = median(cpTimes);
     std::printf("\nkro -a on the large game (%zu files, %.2f MB written), median of %d rounds:\n", outputFiles,
-        outputBytes / 1e6, rounds);
+        static_cast<double>(outputBytes) / 1e6, rounds);
     std::printf("  kro -a            %8.2f ms\n", kroMedian * 1e3);
     std::printf("  cp -r its output  %8.2f ms\n", cpMedian * 1e3);
     std::printf("  ratio             %8.2f   (target: at most 1.20)\n", kroMedian / cpMedian);

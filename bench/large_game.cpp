@@ -116,6 +116,7 @@ gw::Files largeGame(int entries, std::uint32_t seed)
     }
     files["WORDS.TOK"] = gw::makeWordsTok(words);
     std::vector<std::pair<std::string, std::uint8_t>> objects;
+    objects.reserve(80);
     for (int n = 0; n < 80; n++)
         objects.push_back({"object number " + std::to_string(n), static_cast<std::uint8_t>(n)});
     files["OBJECT"] = gw::cipher(gw::makeObject(objects));

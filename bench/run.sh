@@ -4,6 +4,7 @@
 #   BENCH_ROUNDS  rounds per figure (default 7)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-cmake -S "$top" -B "$top/build-bench" -DCMAKE_BUILD_TYPE=Release -DKRO_BENCHMARKS=ON -DKRO_TESTS=OFF >/dev/null
-cmake --build "$top/build-bench" -j "$(nproc)" --target kro kro_bench kro_game_bench kro_peak_rss >/dev/null
+cd "$top"
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$(nproc)" --target kro kro_bench kro_game_bench kro_peak_rss >/dev/null
 "$top/build-bench/kro_game_bench" "$top/build-bench/kro" "$top/build-bench/kro_bench" "$top/examples/demo"

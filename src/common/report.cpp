@@ -7,7 +7,7 @@ void say(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::vprintf(format, args);
+    std::vprintf(format, args);  // NOLINT(clang-analyzer-valist.Uninitialized): va_start above; a known false report
     va_end(args);
 }
 
@@ -15,7 +15,7 @@ void fatal(int status, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::vprintf(format, args);
+    std::vprintf(format, args);  // NOLINT(clang-analyzer-valist.Uninitialized): va_start above; a known false report
     va_end(args);
     throw FatalExit{status};
 }

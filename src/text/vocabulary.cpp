@@ -34,8 +34,8 @@ int byteOrZero(GameFile& tok, long long pos)
 void listWords(GameFile& tok, std::string& text, DumpFile* ut)
 {
     std::array<int, 26> index{};
-    for (std::size_t i = 0; i < index.size(); i++)
-        index[i] = byteOrZero(tok, 2 * i) * 256 + byteOrZero(tok, 2 * i + 1);
+    for (int i = 0; i < 26; i++)
+        index[i] = byteOrZero(tok, 2LL * i) * 256 + byteOrZero(tok, 2LL * i + 1);
 
     // The word is built in place and never cleared: a prefix count keeps the
     // characters of the word before, even one of another letter's list.

@@ -35,6 +35,7 @@ Bytes pack(const std::vector<std::pair<unsigned, int>>& codes)
 Bytes pack9(const std::vector<unsigned>& codes)
 {
     std::vector<std::pair<unsigned, int>> widths;
+    widths.reserve(codes.size());
     for (unsigned code : codes)
         widths.push_back({code, 9});
     return pack(widths);

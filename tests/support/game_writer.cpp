@@ -314,9 +314,12 @@ std::string wordsListing(std::vector<std::pair<std::string, std::uint16_t>> word
             if (word[0] != c - 'A' + 'a')
                 continue;
             std::string n = std::to_string(number);
-            while (n.size() < 3)
-                n = "0" + n;
-            out += n + " " + word + "\n";
+            if (n.size() < 3)
+                n.insert(0, 3 - n.size(), '0');
+            out += n;
+            out += ' ';
+            out += word;
+            out += '\n';
         }
     }
     return out;

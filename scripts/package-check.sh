@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Checks the install and the packages of a configured and built tree:
+#   bash scripts/package-check.sh BUILD_DIR
+# cmake --install into a temporary prefix gives a working kro and a manual
+# page; cpack gives a Debian package and a tarball, and the kro unpacked from
+# each writes exactly what the built kro writes on a copy of the demo game.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$1" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/kro-package-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# kro -a on a fresh copy of the demo game; its output and the files it wrote.
+run_demo() {
+  local kro=$1 name=$2
+  mkdir -p "$work/$name"
+  cp -r "$top/examples/demo/." "$work/$name/"
+  (cd "$work/$name" && "$kro" -a >"$work/$name.out")
+}
+
+run_demo "$build/kro" built
+
+echo "== cmake --install"
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+test -x "$work/prefix/bin/kro"
+test -f "$work/prefix/share/man/man1/kro.1"
+if command -v man >/dev/null; then
+  MANWIDTH=80 man -l "$work/prefix/share/man/man1/kro.1" | grep -q "KRO_TEXT_KEY"
+fi
+run_demo "$work/prefix/bin/kro" installed
+
+echo "== cpack -G DEB, -G TGZ"
+(cd "$build" && cpack -G DEB >/dev/null && cpack -G TGZ >/dev/null)
+deb=$(ls "$build"/kro_*.deb)
+tgz=$(ls "$build"/kro-*.tar.gz)
+dpkg-deb -f "$deb" Package Version Architecture Maintainer Depends
+mkdir -p "$work/deb" "$work/tgz"
+dpkg -x "$deb" "$work/deb"
+tar -xzf "$tgz" -C "$work/tgz"
+run_demo "$work/deb/usr/bin/kro" packaged
+run_demo "$(ls "$work"/tgz/*/bin/kro)" tarball
+
+for name in installed packaged tarball; do
+  cmp "$work/built.out" "$work/$name.out"
+  diff -r "$work/built" "$work/$name"
+  echo "$name kro: the same output and files as the built kro"
+done
