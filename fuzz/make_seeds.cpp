@@ -44,6 +44,10 @@ int main(int argc, char** argv)
     seed(folder, "fuzz_logic", "worked-example",
         gw::hex("05 00 AA BB CC DD EE 02 0C 00 11 22 33 44 48 69 00 74 68 65 72 65 99 98"));
     seed(folder, "fuzz_vocabulary", "demo", demo.files["WORDS.TOK"]);
+    seed(folder, "fuzz_render_picture", "picture", gw::makePicture(7, 800));
+    seed(folder, "fuzz_render_picture", "brushes", gw::hex("F0 01 F9 37 FA EF 50 50 F9 12 FA 9F A7 F8 10 10 FF"));
+    seed(folder, "fuzz_render_view", "view", gw::makeView(5, 4));
+    seed(folder, "fuzz_render_view", "damaged", gw::hex("01 01 02 00 00 09 00 40 00 01 03 00 02 02 00 13 00 21"));
 
     // The demo game under the signature G, as the whole-program target reads it.
     gw::Bytes program;

@@ -68,6 +68,12 @@ std::string drain(int outFd, int errFd, std::string& err)
 
 RunResult runKro(const std::filesystem::path& folder, const std::vector<std::string>& args, const RunOptions& options)
 {
+    return runProgram(KRO_BINARY, folder, args, options);
+}
+
+RunResult runProgram(const std::string& program, const std::filesystem::path& folder,
+    const std::vector<std::string>& args, const RunOptions& options)
+{
     int outPipe[2];
     int errPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0)
@@ -97,8 +103,8 @@ RunResult runKro(const std::filesystem::path& folder, const std::vector<std::str
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         std::vector<char*> argv;
-        std::string program = KRO_BINARY;
-        argv.push_back(program.data());
+        std::string name = program;
+        argv.push_back(name.data());
         std::vector<std::string> copies(args);
         for (std::string& arg : copies)
             argv.push_back(arg.data());

@@ -35,6 +35,9 @@ struct RunResult {
 // kro with args, in folder. KRO_TEXT_KEY is unset unless options set it.
 RunResult runKro(
     const std::filesystem::path& folder, const std::vector<std::string>& args, const RunOptions& options = {});
+// Another program (kro-render) the same way.
+RunResult runProgram(const std::string& program, const std::filesystem::path& folder,
+    const std::vector<std::string>& args, const RunOptions& options = {});
 
 // Every file below folder by its relative path; a folder is listed as
 // "name/" with no bytes.

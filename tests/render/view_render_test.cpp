@@ -1,0 +1,126 @@
+// The view renderer against the test vectors and its layout rules.
+#include <gtest/gtest.h>
+
+#include "game_writer.h"
+#include "kro_runner.h"
+#include "png_reader.h"
+#include "render/png_writer.h"
+#include "render/view_render.h"
+
+namespace {
+
+// A sheet as rows of "0".."9", "a".."f" and "." for transparent, blank-separated.
+std::vector<std::string> picture(const ViewSheet& sheet)
+{
+    std::vector<std::string> rows;
+    for (int y = 0; y < sheet.height; y++) {
+        std::string row;
+        for (int x = 0; x < sheet.width; x++) {
+            std::uint8_t p = sheet.pixels[static_cast<std::size_t>(y * sheet.width + x)];
+            row += (x ? " " : "");
+            row += p == TRANSPARENT ? '.' : "0123456789abcdef"[p];
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+ViewSheet render(const gw::Bytes& bytes) { return renderView(bytes.data(), bytes.size()); }
+
+const char* const V1 = "01 01 02 00 00 09 00 09 00  02 05 00 0E 00  03 02 8F 41 12 00 21 F1 00  01 03 00 51 00 01 00 61 00";
+
+TEST(ViewRender, Vectors)
+{
+    struct Case {
+        const char* id;
+        gw::Bytes bytes;
+        std::vector<std::string> sheet;
+        bool damaged;
+    };
+    gw::Bytes v1b = gw::hex(V1);
+    v1b[0x10] = 0x9F;
+    const Case cases[] = {
+        {"V1", gw::hex(V1),
+            {". . . . 5", "4 1 1 . .", "2 . . . 6", ". . . . .", ". . . . 5", "1 1 4 . .", ". . 2 . 6"}, false},
+        {"V1b", v1b, {". . . . 5", "1 1 4 . .", ". . 2 . 6", ". . . . .", ". . . . 5", "4 1 1 . .", "2 . . . 6"},
+            false},
+        {"V2", gw::hex("01 01 02 00 00 09 00 40 00 01 03 00 02 02 00 13 00 21"), {"1 1", "2 .", ". ."}, true},
+        {"V3", gw::hex("01 01 00 00 00"), {"."}, false},
+        {"shorter than its header", gw::hex("01 01 02 00"), {"."}, true},
+        // Loop 0: a 1x1 and a 2x3 cel; loop 1: one 1x2 cel. Bottom-aligned bands.
+        {"cels stand on the bottom of their band",
+            gw::hex("01 01 02 00 00 09 00 1C 00  02 05 00 0A 00  01 01 00 31 00  02 03 00 22 00 22 00 11 00  01 03 "
+                    "00 01 02 00 41 00 41 00"),
+            {". . 2 2", ". . 2 2", "3 . 1 .", ". . . .", "4 . . .", "4 . . ."}, false},
+        {"a run in the transparent colour and a short row", gw::hex("01 01 01 00 00 07 00  01 03 00  03 01 05 51 12 00"),
+            {". 1 1"}, false},
+    };
+    for (const Case& c : cases) {
+        ViewSheet sheet = render(c.bytes);
+        EXPECT_EQ(picture(sheet), c.sheet) << c.id;
+        EXPECT_EQ(sheet.damaged, c.damaged) << c.id;
+        EXPECT_FALSE(sheet.tooLarge);
+    }
+}
+
+TEST(ViewRender, MirroredShortRowIsPaddedOnTheLeft)
+{
+    // One cel 3 wide whose row gives 1 pixel, in loop 1 of two shared loops.
+    gw::Bytes view = gw::hex("01 01 02 00 00 09 00 09 00  01 03 00  03 01 80 21 00");
+    EXPECT_EQ(picture(render(view)), (std::vector<std::string>{"2 . .", ". . .", ". . 2"}));
+}
+
+TEST(ViewRender, OffsetsPastSixtyFourKilobytesAreDamage)
+{
+    // The cel offset FFFF added to the loop offset 9 lies past any file.
+    gw::Bytes view = gw::hex("01 01 01 00 00 07 00  01 FF FF");
+    ViewSheet sheet = render(view);
+    EXPECT_TRUE(sheet.damaged);
+    EXPECT_EQ(picture(sheet), std::vector<std::string>{"."});
+}
+
+TEST(ViewRender, HugeSheetsAreRefused)
+{
+    // 255 loops sharing one header of 255 cels sharing one 255 x 255 cel.
+    gw::Bytes view = {0x01, 0x01, 0xFF, 0x00, 0x00};
+    const std::uint16_t loop = static_cast<std::uint16_t>(5 + 2 * 255);
+    for (int i = 0; i < 255; i++)
+        view.insert(view.end(), {static_cast<std::uint8_t>(loop), static_cast<std::uint8_t>(loop >> 8)});
+    view.push_back(0xFF);
+    for (int j = 0; j < 255; j++)
+        view.insert(view.end(), {0x01, 0x02});  // all at loop + 0x201
+    view.resize(loop + 0x201, 0);
+    view.insert(view.end(), {0xFF, 0xFF, 0x00, 0x00});
+    ViewSheet sheet = render(view);
+    EXPECT_TRUE(sheet.tooLarge);
+    EXPECT_TRUE(sheet.pixels.empty());
+}
+
+TEST(ViewRender, SheetReadBackFromPng)
+{
+    kt::TempDir dir;
+    ViewSheet sheet = render(gw::hex(V1));
+    for (bool wide : {false, true}) {
+        std::string path = (dir.path / "sheet.png").string();
+        ASSERT_TRUE(writePng(path, sheet.width, sheet.height, sheet.pixels.data(), true, wide));
+        kt::PngImage image;
+        ASSERT_TRUE(kt::readPng(path, image));
+        EXPECT_EQ(image.width, wide ? 10 : 5);
+        EXPECT_EQ(image.height, 7);
+        EXPECT_EQ(image.colourType, 3);
+        ASSERT_EQ(image.palette.size(), 17u);
+        EXPECT_TRUE(image.palette[16].r == 0 && image.palette[16].g == 0 && image.palette[16].b == 0);
+        std::vector<std::uint8_t> alpha(17, 255);
+        alpha[16] = 0;
+        EXPECT_EQ(image.alpha, alpha);
+        EXPECT_FALSE(image.ancillary);
+        bool same = true;
+        for (int y = 0; y < image.height; y++)
+            for (int x = 0; x < image.width; x++)
+                same = same && image.indices[static_cast<std::size_t>(y * image.width + x)] ==
+                                   sheet.pixels[static_cast<std::size_t>(y * 5 + (wide ? x / 2 : x))];
+        EXPECT_TRUE(same);
+    }
+}
+
+}  // namespace
