@@ -203,6 +203,28 @@ int main(int argc, char** argv)
             size.entries, t * 1e3, t / smallest, t / smallest / share);
     }
     std::printf("  (target: the largest at most 1.10 of its share)\n");
+
+    // kro-render on every picture of the large game, both screens drawn and
+    // written, in one run.
+    const fs::path kroRender = fs::absolute(argv[1]).parent_path() / "kro-render";
+    if (fs::exists(kroRender)) {
+        copyGame(large, runFolder);
+        run(runFolder, {kro, "-p", "ALL"});
+        std::vector<std::string> command = {kroRender.string(), "-p"};
+        command.reserve(2 +
+            static_cast<std::size_t>(
+                std::distance(fs::directory_iterator(runFolder / "PICTURE"), fs::directory_iterator())));
+        for (const auto& entry : fs::directory_iterator(runFolder / "PICTURE"))
+            command.push_back("PICTURE/" + entry.path().filename().string());
+        std::vector<double> times(static_cast<std::size_t>(rounds));
+        for (double& time : times)
+            time = run(runFolder, command).seconds;
+        std::size_t pictures = command.size() - 2;
+        double t = median(times);
+        std::printf("\nkro-render -p on the large game's %zu pictures: %.2f ms, %.0f pictures per second "
+                    "(target: at least 300)\n",
+            pictures, t * 1e3, static_cast<double>(pictures) / t);
+    }
     fs::remove_all(work);
 
     if (argc >= 3) {

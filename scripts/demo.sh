@@ -2,7 +2,7 @@
 # Builds kro and runs kro -a in a fresh copy of the demo game.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-(cd "$top" && cmake --preset default >/dev/null && cmake --build --preset default -j "$(nproc)" --target kro >/dev/null)
+(cd "$top" && cmake --preset default >/dev/null && cmake --build --preset default -j "$(nproc)" --target kro kro-render >/dev/null)
 run=$(mktemp -d "${TMPDIR:-/tmp}/kro-demo-XXXXXX")
 cp -r "$top/examples/demo/." "$run"
 cd "$run"

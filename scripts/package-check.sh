@@ -10,24 +10,29 @@ build=$(cd "$1" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/kro-package-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# kro -a on a fresh copy of the demo game; its output and the files it wrote.
+# kro -a on a fresh copy of the demo game, then kro-render on its pictures
+# and views; their output and the files they wrote.
 run_demo() {
-  local kro=$1 name=$2
+  local bin=$1 name=$2
   mkdir -p "$work/$name"
   cp -r "$top/examples/demo/." "$work/$name/"
-  (cd "$work/$name" && "$kro" -a >"$work/$name.out")
+  (cd "$work/$name" && "$bin/kro" -a >"$work/$name.out" &&
+    "$bin/kro-render" -p PICTURE/* >>"$work/$name.out" && "$bin/kro-render" -v VIEW/* >>"$work/$name.out")
 }
 
-run_demo "$build/kro" built
+run_demo "$build" built
 
 echo "== cmake --install"
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 test -x "$work/prefix/bin/kro"
+test -x "$work/prefix/bin/kro-render"
 test -f "$work/prefix/share/man/man1/kro.1"
+test -f "$work/prefix/share/man/man1/kro-render.1"
 if command -v man >/dev/null; then
   MANWIDTH=80 man -l "$work/prefix/share/man/man1/kro.1" | grep -q "KRO_TEXT_KEY"
+  MANWIDTH=80 man -l "$work/prefix/share/man/man1/kro-render.1" | grep -q "cels.png"
 fi
-run_demo "$work/prefix/bin/kro" installed
+run_demo "$work/prefix/bin" installed
 
 echo "== cpack -G DEB, -G TGZ"
 (cd "$build" && cpack -G DEB >/dev/null && cpack -G TGZ >/dev/null)
@@ -37,11 +42,12 @@ dpkg-deb -f "$deb" Package Version Architecture Maintainer Depends
 mkdir -p "$work/deb" "$work/tgz"
 dpkg -x "$deb" "$work/deb"
 tar -xzf "$tgz" -C "$work/tgz"
-run_demo "$work/deb/usr/bin/kro" packaged
-run_demo "$(ls "$work"/tgz/*/bin/kro)" tarball
+test -f "$work/deb/usr/share/man/man1/kro-render.1"
+run_demo "$work/deb/usr/bin" packaged
+run_demo "$(dirname "$(ls "$work"/tgz/*/bin/kro)")" tarball
 
 for name in installed packaged tarball; do
   cmp "$work/built.out" "$work/$name.out"
   diff -r "$work/built" "$work/$name"
-  echo "$name kro: the same output and files as the built kro"
+  echo "$name kro and kro-render: the same output and files as the built ones"
 done

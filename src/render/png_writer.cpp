@@ -29,12 +29,12 @@ const std::array<PaletteColour, 16> egaPalette = {{
 namespace {
 
 extern "C" void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-extern "C" void pngWarning(png_structp, png_const_charp) {}
+extern "C" void pngWarning(png_structp, png_const_charp) { }
 extern "C" void pngWrite(png_structp png, png_bytep data, png_size_t length)
 {
     writeDump(*static_cast<DumpFile*>(png_get_io_ptr(png)), data, length);
 }
-extern "C" void pngFlush(png_structp) {}
+extern "C" void pngFlush(png_structp) { }
 
 // The libpng calls, in a frame of their own that holds nothing with a
 // destructor, since a libpng error leaves it by longjmp.
@@ -49,8 +49,8 @@ bool encode(DumpFile& file, int width, int height, png_bytep* rows, bool withTra
         return false;
     }
     png_set_write_fn(png, &file, pngWrite, pngFlush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_PALETTE,
-        PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+        PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[17] = {};
     for (std::size_t i = 0; i < egaPalette.size(); i++)
         palette[i] = {egaPalette[i].r, egaPalette[i].g, egaPalette[i].b};
@@ -70,8 +70,8 @@ bool encode(DumpFile& file, int width, int height, png_bytep* rows, bool withTra
 
 }  // namespace
 
-bool writePng(const std::string& path, int width, int height, const std::uint8_t* pixels, bool withTransparency,
-    bool wide)
+bool writePng(
+    const std::string& path, int width, int height, const std::uint8_t* pixels, bool withTransparency, bool wide)
 {
     const int imageWidth = wide ? 2 * width : width;
     std::vector<png_byte> image(static_cast<std::size_t>(imageWidth) * static_cast<std::size_t>(height));

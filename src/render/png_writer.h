@@ -16,5 +16,5 @@ extern const std::array<PaletteColour, 16> egaPalette;
 // transparency also 16, fully transparent) to path. Wide doubles every pixel
 // across, as the interpreter's pixels are two display pixels wide. The file
 // is complete or not there; false when it cannot be written.
-bool writePng(const std::string& path, int width, int height, const std::uint8_t* pixels, bool withTransparency,
-    bool wide);
+bool writePng(
+    const std::string& path, int width, int height, const std::uint8_t* pixels, bool withTransparency, bool wide);

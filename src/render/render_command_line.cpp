@@ -45,7 +45,8 @@ bool renderPictureFile(const std::string& name, const std::vector<std::uint8_t>&
 {
     static PictureScreens screens;
     renderPicture(bytes.data(), bytes.size(), screens);
-    for (auto [screen, suffix] : {std::pair{&screens.visScreen, ".vis.png"}, std::pair{&screens.priScreen, ".pri.png"}}) {
+    for (auto [screen, suffix] :
+        {std::pair{&screens.visScreen, ".vis.png"}, std::pair{&screens.priScreen, ".pri.png"}}) {
         std::string output = name + suffix;
         if (!writePng(output, SCREEN_WIDTH, SCREEN_HEIGHT, screen->data(), false, wide)) {
             say("Error: cannot write %s\n", output.c_str());
@@ -106,7 +107,7 @@ int renderMain(int argc, char** argv)
             continue;
         say("Rendering %s... ", name.c_str());
         bool done = readInput(name, bytes) &&
-                    (pictures ? renderPictureFile(name, bytes, wide) : renderViewFile(name, bytes, wide));
+            (pictures ? renderPictureFile(name, bytes, wide) : renderViewFile(name, bytes, wide));
         if (!done)
             status = 1;
     }

@@ -148,10 +148,11 @@ ViewSheet renderView(const std::uint8_t* viewData, std::size_t viewLen)
                 std::size_t top = bandTop + static_cast<std::size_t>(bandH - cel.h);
                 for (int r = 0; r < cel.h; r++)
                     for (int c = 0; c < cel.w; c++) {
-                        std::uint8_t p =
-                            grid[static_cast<std::size_t>(r) * static_cast<std::size_t>(cel.w) + static_cast<std::size_t>(c)];
+                        std::uint8_t p = grid[static_cast<std::size_t>(r) * static_cast<std::size_t>(cel.w) +
+                            static_cast<std::size_t>(c)];
                         if (p != TRANSPARENT)
-                            sheet.pixels[(top + static_cast<std::size_t>(r)) * width + left + static_cast<std::size_t>(c)] = p;
+                            sheet.pixels[(top + static_cast<std::size_t>(r)) * width + left +
+                                static_cast<std::size_t>(c)] = p;
                     }
             }
             left += static_cast<std::size_t>(cel.w) + 1;

@@ -99,14 +99,16 @@ std::vector<Vector> vectors()
         {"P29", "F0 01 F9 22 FA 4A 0A 0A FF", {{1, {{9, 9}, {9, 10}, {11, 10}, {10, 12}}}}, {}},
         {"P30", "F0 01 F9 20 FA 00 05 05 04 06 06 FF", {{1, {{6, 6}}}}, {}},
         {"P31", "F0 01 F9 27 FA 4A 50 50 FF",
-            {{1, {{80, 73}, {80, 74}, {77, 75}, {81, 75}, {77, 76}, {77, 77}, {76, 78}, {79, 78}, {76, 79}, {78, 79},
-                     {82, 79}, {78, 80}, {83, 80}, {78, 81}, {83, 81}, {81, 82}, {79, 83}, {78, 84}, {80, 84}, {77, 85},
-                     {80, 85}, {79, 86}, {81, 86}}}},
+            {{1,
+                {{80, 73}, {80, 74}, {77, 75}, {81, 75}, {77, 76}, {77, 77}, {76, 78}, {79, 78}, {76, 79}, {78, 79},
+                    {82, 79}, {78, 80}, {83, 80}, {78, 81}, {83, 81}, {81, 82}, {79, 83}, {78, 84}, {80, 84}, {77, 85},
+                    {80, 85}, {79, 86}, {81, 86}}}},
             {}},
         {"P32", "F0 01 F9 37 FA EF 50 50 FF",
-            {{1, {{76, 74}, {78, 74}, {77, 75}, {80, 75}, {80, 76}, {76, 77}, {82, 77}, {77, 78}, {79, 78}, {80, 79},
-                     {76, 80}, {79, 80}, {82, 80}, {77, 81}, {82, 81}, {80, 82}, {82, 82}, {76, 83}, {79, 83}, {82, 83},
-                     {76, 84}, {80, 84}, {82, 84}, {80, 85}, {78, 86}, {81, 86}, {78, 87}, {80, 87}}}},
+            {{1,
+                {{76, 74}, {78, 74}, {77, 75}, {80, 75}, {80, 76}, {76, 77}, {82, 77}, {77, 78}, {79, 78}, {80, 79},
+                    {76, 80}, {79, 80}, {82, 80}, {77, 81}, {82, 81}, {80, 82}, {82, 82}, {76, 83}, {79, 83}, {82, 83},
+                    {76, 84}, {80, 84}, {82, 84}, {80, 85}, {78, 86}, {81, 86}, {78, 87}, {80, 87}}}},
             {}},
         {"P33", "F0 01 FB F6 01 01 FF", {{1, {{1, 1}}}}, {}},
         {"P34", "F0 01 05 F6 01 01 02 01 FF", {{1, {{1, 1}, {2, 1}}}}, {}},
@@ -121,7 +123,8 @@ std::vector<Vector> vectors()
 
 std::size_t changed(const Screen& screen, std::uint8_t start)
 {
-    return static_cast<std::size_t>(std::count_if(screen.begin(), screen.end(), [&](std::uint8_t v) { return v != start; }));
+    return static_cast<std::size_t>(
+        std::count_if(screen.begin(), screen.end(), [&](std::uint8_t v) { return v != start; }));
 }
 
 TEST(PictureRender, VectorsOnTheScreens)
@@ -132,8 +135,8 @@ TEST(PictureRender, VectorsOnTheScreens)
         renderPicture(bytes.data(), bytes.size(), screens);
         Screen visual = expected(15, v.visual);
         Screen priority = expected(4, v.priority);
-        EXPECT_TRUE(screens.visScreen == visual)
-            << v.id << ": visual differs in " << changed(screens.visScreen, 15) << " / " << changed(visual, 15) << " pixels";
+        EXPECT_TRUE(screens.visScreen == visual) << v.id << ": visual differs in " << changed(screens.visScreen, 15)
+                                                 << " / " << changed(visual, 15) << " pixels";
         EXPECT_TRUE(screens.priScreen == priority) << v.id << ": priority differs";
     }
     // P20: the counts given with the vector, as a check of the table itself.
@@ -164,14 +167,15 @@ TEST(PictureRender, VectorsReadBackFromPng)
                 ASSERT_EQ(image.palette.size(), 16u);
                 for (std::size_t i = 0; i < 16; i++)
                     EXPECT_TRUE(image.palette[i].r == egaPalette[i].r && image.palette[i].g == egaPalette[i].g &&
-                                image.palette[i].b == egaPalette[i].b);
+                        image.palette[i].b == egaPalette[i].b);
                 EXPECT_TRUE(image.alpha.empty()) << "no transparency on a picture screen";
                 EXPECT_FALSE(image.ancillary);
                 bool same = true;
                 for (int y = 0; y < 168; y++)
                     for (int x = 0; x < image.width; x++)
-                        same = same && image.indices[static_cast<std::size_t>(y * image.width + x)] ==
-                                           (*screen)[static_cast<std::size_t>(y * 160 + (wide ? x / 2 : x))];
+                        same = same &&
+                            image.indices[static_cast<std::size_t>(y * image.width + x)] ==
+                                (*screen)[static_cast<std::size_t>(y * 160 + (wide ? x / 2 : x))];
                 EXPECT_TRUE(same) << v.id << (wide ? " wide" : " native");
             }
         }

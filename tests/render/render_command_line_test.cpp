@@ -19,8 +19,9 @@ kt::RunResult render(const kt::TempDir& dir, const std::vector<std::string>& arg
 TEST(RenderCommandLine, UsageAndFailures)
 {
     kt::TempDir dir;
-    gw::writeFiles(dir.path, {{"P", gw::hex("F0 01 F6 01 01 03 01 FF")}, {"V", gw::hex("01 01 00 00 00")},
-                                 {"BIG", gw::Bytes(1048577, 0xFF)}, {"D/", {}}});
+    gw::writeFiles(dir.path,
+        {{"P", gw::hex("F0 01 F6 01 01 03 01 FF")}, {"V", gw::hex("01 01 00 00 00")}, {"BIG", gw::Bytes(1048577, 0xFF)},
+            {"D/", {}}});
     struct Case {
         std::vector<std::string> args;
         std::string out;
@@ -50,8 +51,9 @@ TEST(RenderCommandLine, UsageAndFailures)
 TEST(RenderCommandLine, OutputsBesideTheInputsAtBothScales)
 {
     kt::TempDir dir;
-    gw::writeFiles(dir.path, {{"PICTURE/PICTURE.5", gw::hex("F0 01 F6 01 01 03 01 FF")},
-                                 {"VIEW/VIEW.1", gw::hex("01 01 02 00 00 09 00 40 00 01 03 00 02 02 00 13 00 21")}});
+    gw::writeFiles(dir.path,
+        {{"PICTURE/PICTURE.5", gw::hex("F0 01 F6 01 01 03 01 FF")},
+            {"VIEW/VIEW.1", gw::hex("01 01 02 00 00 09 00 40 00 01 03 00 02 02 00 13 00 21")}});
     kt::RunResult result = render(dir, {"-p", "PICTURE/PICTURE.5"});
     EXPECT_EQ(result.out, "Rendering PICTURE/PICTURE.5... Done.\n");
     kt::PngImage image;
@@ -76,7 +78,8 @@ TEST(RenderCommandLine, AFolderInTheOutputsPlace)
     kt::TempDir dir;
     gw::writeFiles(dir.path, {{"P", gw::hex("FF")}, {"P.vis.png/", {}}, {"Q", gw::hex("FF")}, {"Q.pri.png/", {}}});
     kt::RunResult result = render(dir, {"-p", "P", "Q"});
-    EXPECT_EQ(result.out, "Rendering P... Error: cannot write P.vis.png\nRendering Q... Error: cannot write Q.pri.png\n");
+    EXPECT_EQ(
+        result.out, "Rendering P... Error: cannot write P.vis.png\nRendering Q... Error: cannot write Q.pri.png\n");
     EXPECT_EQ(result.status, 1);
     gw::Files tree = kt::readTree(dir.path);
     EXPECT_EQ(tree.count("P.pri.png"), 0u) << "the priority file is not attempted after the visual one failed";

@@ -27,7 +27,8 @@ std::vector<std::string> picture(const ViewSheet& sheet)
 
 ViewSheet render(const gw::Bytes& bytes) { return renderView(bytes.data(), bytes.size()); }
 
-const char* const V1 = "01 01 02 00 00 09 00 09 00  02 05 00 0E 00  03 02 8F 41 12 00 21 F1 00  01 03 00 51 00 01 00 61 00";
+const char* const V1 =
+    "01 01 02 00 00 09 00 09 00  02 05 00 0E 00  03 02 8F 41 12 00 21 F1 00  01 03 00 51 00 01 00 61 00";
 
 TEST(ViewRender, Vectors)
 {
@@ -40,8 +41,8 @@ TEST(ViewRender, Vectors)
     gw::Bytes v1b = gw::hex(V1);
     v1b[0x10] = 0x9F;
     const Case cases[] = {
-        {"V1", gw::hex(V1),
-            {". . . . 5", "4 1 1 . .", "2 . . . 6", ". . . . .", ". . . . 5", "1 1 4 . .", ". . 2 . 6"}, false},
+        {"V1", gw::hex(V1), {". . . . 5", "4 1 1 . .", "2 . . . 6", ". . . . .", ". . . . 5", "1 1 4 . .", ". . 2 . 6"},
+            false},
         {"V1b", v1b, {". . . . 5", "1 1 4 . .", ". . 2 . 6", ". . . . .", ". . . . 5", "4 1 1 . .", "2 . . . 6"},
             false},
         {"V2", gw::hex("01 01 02 00 00 09 00 40 00 01 03 00 02 02 00 13 00 21"), {"1 1", "2 .", ". ."}, true},
@@ -52,8 +53,8 @@ TEST(ViewRender, Vectors)
             gw::hex("01 01 02 00 00 09 00 1C 00  02 05 00 0A 00  01 01 00 31 00  02 03 00 22 00 22 00 11 00  01 03 "
                     "00 01 02 00 41 00 41 00"),
             {". . 2 2", ". . 2 2", "3 . 1 .", ". . . .", "4 . . .", "4 . . ."}, false},
-        {"a run in the transparent colour and a short row", gw::hex("01 01 01 00 00 07 00  01 03 00  03 01 05 51 12 00"),
-            {". 1 1"}, false},
+        {"a run in the transparent colour and a short row",
+            gw::hex("01 01 01 00 00 07 00  01 03 00  03 01 05 51 12 00"), {". 1 1"}, false},
     };
     for (const Case& c : cases) {
         ViewSheet sheet = render(c.bytes);
@@ -117,8 +118,9 @@ TEST(ViewRender, SheetReadBackFromPng)
         bool same = true;
         for (int y = 0; y < image.height; y++)
             for (int x = 0; x < image.width; x++)
-                same = same && image.indices[static_cast<std::size_t>(y * image.width + x)] ==
-                                   sheet.pixels[static_cast<std::size_t>(y * 5 + (wide ? x / 2 : x))];
+                same = same &&
+                    image.indices[static_cast<std::size_t>(y * image.width + x)] ==
+                        sheet.pixels[static_cast<std::size_t>(y * 5 + (wide ? x / 2 : x))];
         EXPECT_TRUE(same);
     }
 }

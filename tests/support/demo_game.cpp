@@ -21,6 +21,22 @@ const Messages LOGICS[] = {
     {"01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 00", {"OK.", "I don't understand.", "Take what?"}},
 };
 
+// A house by a river under the sun: outlines first, then the fills, which
+// stop at them; the priority screen gets bands for the ground and the river.
+const char* const SCENE = "F0 06 F6 00 78 28 78 F6 64 78 9F 78"                     // horizon, brown
+                          "F0 00 F6 28 5A 28 8C 64 8C 64 5A 28 5A"                  // the house
+                          "F6 28 5A 46 3C 64 5A"                                    // its roof
+                          "F6 3C 8C 3C 73 50 73 50 8C"                              // its door
+                          "F0 01 F6 00 96 3C A0 78 9B 9F A7"                        // the river bank
+                          "F0 0B F8 05 05"                                          // sky
+                          "F0 0C F8 46 50"                                          // roof
+                          "F0 07 F8 30 70"                                          // walls
+                          "F0 06 F8 46 80"                                          // door
+                          "F0 02 F2 0A F8 05 7D 90 7D"                              // grass, priority 10
+                          "F0 09 F2 0B F8 05 A6"                                    // river, priority 11
+                          "F3 F0 0E F9 07 FA 82 1C"                                 // the sun, a round brush
+                          "F0 0A F9 24 FA 20 18 8C 10 2A 8E 18 78 8C 30 86 8A FF";  // bushes, splattered
+
 const std::vector<std::pair<std::string, std::uint16_t>> WORDS = {
     {"anyword", 1},
     {"look", 20},
@@ -71,9 +87,10 @@ DemoGame demoGame()
         demo.v2Logics["LOGIC." + std::to_string(n)] =
             stored ? plain : makeLogicV2(hex(LOGICS[n].code), LOGICS[n].messages);
     }
-    // Pictures in the compressed picture form.
+    // Pictures in the compressed picture form: a small scene, then two of
+    // random drawing commands.
     for (std::uint32_t n = 0; n < 3; n++) {
-        Bytes picture = makePicture(100 + n, 400 + 300 * n);
+        Bytes picture = n == 0 ? hex(SCENE) : makePicture(100 + n, 400 + 300 * n);
         add(1, static_cast<int>(n % 2), pictureRecord(picture), picture);
     }
     // Views, one stored as it is, the others LZW-compressed.
