@@ -327,39 +327,68 @@ std::string wordsListing(std::vector<std::pair<std::string, std::uint16_t>> word
 
 Bytes makePicture(std::uint32_t seed, std::size_t approxLength)
 {
+    // Drawn the way pictures are: outlines of short strokes around a moving
+    // point, fills of the areas they close, now and then a colour or a pen.
     std::mt19937 rng(seed);
-    auto below = [&](unsigned n) { return static_cast<std::uint8_t>(rng() % n); };
+    auto below = [&](unsigned n) { return static_cast<int>(rng() % n); };
+    int x = below(160);
+    int y = below(168);
+    auto near = [&](int spread) {
+        x = std::clamp(x + below(2 * static_cast<unsigned>(spread) + 1) - spread, 0, 159);
+        y = std::clamp(y + below(2 * static_cast<unsigned>(spread) + 1) - spread, 0, 167);
+    };
+    auto point = [&](Bytes& out) {
+        out.push_back(static_cast<std::uint8_t>(x));
+        out.push_back(static_cast<std::uint8_t>(y));
+    };
     Bytes out;
     while (out.size() + 1 < approxLength) {
-        switch (below(8)) {
-        case 0:
-            out.insert(out.end(), {0xF0, below(16)});
-            break;
-        case 1:
-            out.push_back(0xF1);
-            break;
-        case 2:
-            out.insert(out.end(), {0xF2, below(16)});
-            break;
-        case 3:
-            out.push_back(0xF3);
-            break;
-        case 4:
-        case 5: {
-            out.push_back(below(2) ? 0xF6 : 0xF7);
-            for (unsigned k = 0, points = 1u + below(6); k < points; k++)
-                out.insert(out.end(), {below(160), below(168)});
-            break;
-        }
-        case 6: {
+        int op = below(20);
+        if (op < 6) {
+            // A relative line: steps of up to 3 pixels each way.
+            out.push_back(0xF7);
+            point(out);
+            for (int k = 0, steps = 3 + below(10); k < steps; k++) {
+                int dx = below(7) - 3;
+                int dy = below(7) - 3;
+                out.push_back(
+                    static_cast<std::uint8_t>((dx < 0 ? 0x80 | (-dx << 4) : dx << 4) | (dy < 0 ? 0x08 | -dy : dy)));
+            }
+        } else if (op < 10) {
+            out.push_back(0xF6);
+            point(out);
+            for (int k = 0, points = 1 + below(4); k < points; k++) {
+                near(20);
+                point(out);
+            }
+        } else if (op < 12) {
+            out.push_back(below(2) ? 0xF4 : 0xF5);
+            point(out);
+            for (int k = 0, values = 2 + below(3); k < values; k++)
+                out.push_back(static_cast<std::uint8_t>(std::clamp((k % 2 ? x : y) + below(31) - 15, 0, 159)));
+        } else if (op < 14) {
             out.push_back(0xF8);
-            for (unsigned k = 0, points = 1u + below(3); k < points; k++)
-                out.insert(out.end(), {below(160), below(168)});
-            break;
-        }
-        default:
-            out.insert(out.end(), {0xF9, below(0x40), 0xFA, below(160), below(168)});
-            break;
+            near(10);
+            point(out);
+        } else if (op < 16) {
+            out.insert(out.end(), {0xF0, static_cast<std::uint8_t>(below(16))});
+        } else if (op < 17) {
+            out.insert(out.end(), {0xF2, static_cast<std::uint8_t>(below(16))});
+        } else if (op < 18) {
+            out.push_back(below(2) ? 0xF1 : 0xF3);
+        } else if (op < 19) {
+            std::uint8_t pen = static_cast<std::uint8_t>(below(0x40));
+            out.insert(out.end(), {0xF9, pen, 0xFA});
+            for (int k = 0, plots = 1 + below(3); k < plots; k++) {
+                if (pen & 0x20)
+                    out.push_back(static_cast<std::uint8_t>(below(0xF0)));
+                near(6);
+                point(out);
+            }
+        } else {
+            // Somewhere else on the screen.
+            x = below(160);
+            y = below(168);
         }
     }
     out.push_back(0xFF);
