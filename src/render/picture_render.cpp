@@ -180,14 +180,23 @@ struct Painter {
         }
     }
 
+    // The start point of a line command, plotted on its own; false when the
+    // list is empty.
+    bool startLine(int& x, int& y)
+    {
+        if (!readPair(x, y))
+            return false;
+        plotPixel(x, y);
+        return true;
+    }
+
     // 0xF4 and 0xF5: alternate vertical and horizontal lines.
     void corners(bool yFirst)
     {
         int x;
         int y;
-        if (!readPair(x, y))
+        if (!startLine(x, y))
             return;
-        plotPixel(x, y);
         for (bool vertical = yFirst;; vertical = !vertical) {
             int value;
             if (vertical) {
@@ -208,9 +217,8 @@ struct Painter {
     {
         int x;
         int y;
-        if (!readPair(x, y))
+        if (!startLine(x, y))
             return;
-        plotPixel(x, y);
         int nx;
         int ny;
         while (readPair(nx, ny)) {
@@ -226,9 +234,8 @@ struct Painter {
     {
         int x;
         int y;
-        if (!readPair(x, y))
+        if (!startLine(x, y))
             return;
-        plotPixel(x, y);
         int d;
         while (readData(d)) {
             int dx = (d >> 4) & 7;
