@@ -50,16 +50,29 @@ std::size_t expandPicture(std::span<const std::uint8_t> pic, std::span<std::uint
         // Eight logical bytes at a time up to the next command: in the
         // aligned state the input bytes themselves, in the shifted state the
         // low nibble of each input byte joined to the high nibble of the next.
-        while (picLen - bufPos >= 8 && room - written >= 10) {
-            std::uint64_t v = mode == 0
-                ? load8(in + bufPos)
-                : ((load8(in + bufPos - 1) & (0x0F * ONES)) << 4) | ((load8(in + bufPos) & (0xF0 * ONES)) >> 4);
-            if (holdsCommand(v))
-                break;
-            store8(out.data() + written, v);
-            bufPos += 8;
-            written += 8;
-            oldData = in[bufPos - 1];
+        // One loop per state: a single loop that tests the state in it runs
+        // at two thirds of the speed.
+        if (mode == 0) {
+            while (picLen - bufPos >= 8 && room - written >= 10) {
+                std::uint64_t v = load8(in + bufPos);
+                if (holdsCommand(v))
+                    break;
+                store8(out.data() + written, v);
+                bufPos += 8;
+                written += 8;
+                oldData = in[bufPos - 1];
+            }
+        } else {
+            while (picLen - bufPos >= 8 && room - written >= 10) {
+                std::uint64_t v =
+                    ((load8(in + bufPos - 1) & (0x0F * ONES)) << 4) | ((load8(in + bufPos) & (0xF0 * ONES)) >> 4);
+                if (holdsCommand(v))
+                    break;
+                store8(out.data() + written, v);
+                bufPos += 8;
+                written += 8;
+                oldData = in[bufPos - 1];
+            }
         }
         if (bufPos >= picLen)
             break;
