@@ -208,18 +208,21 @@ bool expand(std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
     setBITS(9);
     int bits = BITS;
     unsigned maxCode = static_cast<unsigned>(MAX_CODE);
+    // Below this the next entry needs no widening and lies inside every table.
+    unsigned plainUntil = std::min(maxCode + 1, READABLE_CODES);
     unsigned next_code = 257;
     // The first code is taken as a literal and writes nothing.
     unsigned old_code = readCode(count, buffer, bits, in, inEnd);
-    int character = static_cast<int>(old_code);
     unsigned new_code = readCode(count, buffer, bits, in, inEnd);
 
-    // The string written for old_code, and whether it is the string the
-    // tables give for old_code through entries stored since the last
-    // start-over.
+    // The string written for old_code, and its stamp when it is the string
+    // the tables give for old_code through entries stored since the last
+    // start-over (else 0). The first byte of the string last written is what
+    // the format calls the character; before anything is written it is the
+    // first code itself.
     const std::uint8_t* lastString = nullptr;
     std::size_t lastLength = 0;
-    bool lastValid = false;
+    std::uint32_t lastStamp = 0;
 
     // The length is tested before each code, the end code after it; the code
     // already read is dropped either way.
@@ -227,15 +230,14 @@ bool expand(std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
         std::uint8_t* const string = out;
         const std::size_t room = static_cast<std::size_t>(outLimit - out);
         std::size_t stringLength;
-        bool valid;
+        std::uint32_t stringStamp;
         const WrittenEntry& entry = written[new_code];
         if (new_code < next_code && entry.stamp >= stamp) {
             // A literal or an entry of this start-over, copied from where it
             // was written. 256 and 257 never hold a stamp.
             stringLength = entry.length;
-            character = entry.string[0];
             copyString(out, entry.string, stringLength, room);
-            valid = true;
+            stringStamp = stamp;
         } else if (new_code == 257) {
             break;
         } else if (new_code == 256) {
@@ -245,29 +247,28 @@ bool expand(std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
             setBITS(9);
             bits = BITS;
             maxCode = static_cast<unsigned>(MAX_CODE);
+            plainUntil = std::min(maxCode + 1, READABLE_CODES);
             stamp = newStamp();
             old_code = readCode(count, buffer, bits, in, inEnd);
-            character = static_cast<int>(old_code);
-            *out++ = static_cast<std::uint8_t>(character);
+            *out++ = static_cast<std::uint8_t>(old_code);
             lastString = string;
             lastLength = 1;
-            lastValid = old_code < 256;
+            lastStamp = old_code < 256 ? stamp : 0;
             new_code = readCode(count, buffer, bits, in, inEnd);
             continue;
-        } else if (new_code >= next_code && lastValid) {
+        } else if (new_code >= next_code && lastStamp != 0) {
             // Not yet in the dictionary: the previous string and its own
             // first byte. Once stored below, the entry spells the same.
             stringLength = lastLength + 1;
-            character = lastString[0];
             copyString(out, lastString, lastLength, room);
             if (room > lastLength)
-                out[lastLength] = static_cast<std::uint8_t>(character);
-            valid = new_code == next_code;
+                out[lastLength] = lastString[0];
+            stringStamp = new_code == next_code ? stamp : 0;
         } else {
             // Unwound through the tables.
             std::uint8_t* top;
             if (new_code >= next_code) {
-                decode_stack[0] = static_cast<std::uint8_t>(character);
+                decode_stack[0] = lastString != nullptr ? lastString[0] : static_cast<std::uint8_t>(old_code);
                 top = decode_string(decode_stack.data() + 1, old_code);
             } else {
                 top = decode_string(decode_stack.data(), new_code);
@@ -275,35 +276,42 @@ bool expand(std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
             if (top == nullptr)
                 return false;
             // The string lies reversed in decode_stack: its first byte at top.
-            character = *top;
             std::size_t first = static_cast<std::size_t>(top - decode_stack.data());
             stringLength = first + 1;
             std::size_t copied = std::min(stringLength, room);
             for (std::size_t k = 0; k < copied; k++)
                 out[k] = decode_stack[first - k];
-            valid = false;
+            stringStamp = 0;
         }
         out += std::min(stringLength, room);
 
-        if (next_code > maxCode) {
-            setBITS(bits + 1);
-            bits = BITS;
-            maxCode = static_cast<unsigned>(MAX_CODE);
-        }
-        // Entries past the tables lie above 2047 and are never read.
-        if (next_code < LZW_TABLE_SIZE) {
+        // The entry: the string of old_code and the first byte of this one,
+        // which follow each other in the output.
+        const WrittenEntry stored = {lastString, static_cast<std::uint32_t>(lastLength + 1), lastStamp};
+        if (next_code < plainUntil) {
             prefix[next_code] = old_code;
-            append[next_code] = static_cast<std::uint8_t>(character);
-            // The entry spells the string of old_code and the first byte of
-            // this one, which follow each other in the output.
-            if (next_code < READABLE_CODES)
-                written[next_code] = {lastString, static_cast<std::uint32_t>(lastLength + 1), lastValid ? stamp : 0};
+            append[next_code] = string[0];
+            written[next_code] = stored;
+        } else {
+            if (next_code > maxCode) {
+                setBITS(bits + 1);
+                bits = BITS;
+                maxCode = static_cast<unsigned>(MAX_CODE);
+                plainUntil = std::min(maxCode + 1, READABLE_CODES);
+            }
+            // Entries past the tables lie above 2047 and are never read.
+            if (next_code < LZW_TABLE_SIZE) {
+                prefix[next_code] = old_code;
+                append[next_code] = string[0];
+                if (next_code < READABLE_CODES)
+                    written[next_code] = stored;
+            }
         }
         next_code++;
 
         lastString = string;
         lastLength = stringLength;
-        lastValid = valid;
+        lastStamp = stringStamp;
         old_code = new_code;
         new_code = readCode(count, buffer, bits, in, inEnd);
     }
