@@ -184,8 +184,8 @@ TEST(PictureRender, VectorsReadBackFromPng)
 
 TEST(PictureRender, SplatterAgreesWithTheTableForm)
 {
-    // The 255-bit pattern and the start of each texture number, as the AGI
-    // specification gives them: an independent form of the same splatter.
+    // The 255-bit pattern and the start of each texture number, the form in
+    // which the AGI documentation gives the splatter: an independent check.
     static const std::uint8_t splatterBits[32] = {0x20, 0x94, 0x02, 0x24, 0x90, 0x82, 0xA4, 0xA2, 0x82, 0x09, 0x0A,
         0x22, 0x12, 0x10, 0x42, 0x14, 0x91, 0x4A, 0x91, 0x11, 0x08, 0x12, 0x25, 0x10, 0x22, 0xA8, 0x14, 0x24, 0x00,
         0x50, 0x24, 0x04};
