@@ -64,6 +64,23 @@ TEST(ViewRender, Vectors)
     }
 }
 
+TEST(ViewRender, OneCelAsEachLoopDrawsIt)
+{
+    gw::Bytes v1 = gw::hex(V1);
+    bool damaged = false;
+    CelGrid home = decodeCel(v1.data(), v1.size(), 0x0E, 0, damaged);
+    CelGrid other = decodeCel(v1.data(), v1.size(), 0x0E, 1, damaged);
+    const std::uint8_t t = TRANSPARENT;
+    EXPECT_EQ(home.w, 3);
+    EXPECT_EQ(home.h, 2);
+    EXPECT_EQ(home.pixels, (std::vector<std::uint8_t>{4, 1, 1, 2, t, t}));
+    EXPECT_EQ(other.pixels, (std::vector<std::uint8_t>{1, 1, 4, t, t, 2}));
+    EXPECT_FALSE(damaged);
+    CelGrid cut = decodeCel(v1.data(), 0x13, 0x0E, 0, damaged);
+    EXPECT_TRUE(damaged) << "rows that run out of data";
+    EXPECT_EQ(cut.pixels, (std::vector<std::uint8_t>{4, 1, 1, t, t, t}));
+}
+
 TEST(ViewRender, MirroredShortRowIsPaddedOnTheLeft)
 {
     // One cel 3 wide whose row gives 1 pixel, in loop 1 of two shared loops.
