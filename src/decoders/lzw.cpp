@@ -64,6 +64,7 @@ namespace {
 inline unsigned readCode(
     int& count, std::uint64_t& buffer, int bits, const std::uint8_t*& input, const std::uint8_t* inputEnd)
 {
+    const unsigned mask = (1u << bits) - 1;
     if (count < bits) {
         if (inputEnd - input >= 8) {
             std::uint64_t word;
@@ -86,7 +87,7 @@ inline unsigned readCode(
         }
     }
     // The low 15 bits taken modulo 2 to the power of the width.
-    unsigned code = static_cast<unsigned>(buffer & 0x7FFF) & ((1u << bits) - 1);
+    unsigned code = static_cast<unsigned>(buffer & 0x7FFF) & mask;
     buffer >>= bits;
     count -= bits;
     return code;
@@ -164,9 +165,9 @@ std::uint32_t newStamp()
 // Copies a string from earlier output. A short one goes as one block of 16
 // bytes: the bytes past its end are written over by the strings that
 // follow, or lie past the end of the data.
-inline void copyString(std::uint8_t* to, const std::uint8_t* from, std::size_t length, std::size_t room)
+inline void copyString(std::uint8_t* to, const std::uint8_t* from, std::size_t length, std::size_t room, bool roomy)
 {
-    if (length <= COPY_BLOCK && room >= COPY_BLOCK) {
+    if (length <= COPY_BLOCK && (roomy || room >= COPY_BLOCK)) {
         std::uint64_t head;
         std::uint64_t tail;
         std::memcpy(&head, from, 8);
@@ -188,6 +189,9 @@ bool expand(std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
     std::uint8_t* const outLimit = out + output.size();
     std::size_t length = fileLength < 0 ? 0 : std::min(static_cast<std::size_t>(fileLength), output.size());
     std::uint8_t* const endAddr = out + length;
+    // Room past the expanded length for the longest string and a block copy:
+    // then no write needs clipping (the usual case, for outputBuf).
+    const bool roomy = static_cast<std::size_t>(outLimit - endAddr) >= DECODE_STACK_SIZE + 1 + COPY_BLOCK;
 
     std::uint32_t stamp = newStamp();
     std::uint32_t* const prefix = prefix_code;
@@ -236,7 +240,7 @@ bool expand(std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
             // A literal or an entry of this start-over, copied from where it
             // was written. 256 and 257 never hold a stamp.
             stringLength = entry.length;
-            copyString(out, entry.string, stringLength, room);
+            copyString(out, entry.string, stringLength, room, roomy);
             stringStamp = stamp;
         } else if (new_code == 257) {
             break;
@@ -260,8 +264,8 @@ bool expand(std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
             // Not yet in the dictionary: the previous string and its own
             // first byte. Once stored below, the entry spells the same.
             stringLength = lastLength + 1;
-            copyString(out, lastString, lastLength, room);
-            if (room > lastLength)
+            copyString(out, lastString, lastLength, room, roomy);
+            if (roomy || room > lastLength)
                 out[lastLength] = lastString[0];
             stringStamp = new_code == next_code ? stamp : 0;
         } else {
@@ -283,7 +287,7 @@ bool expand(std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
                 out[k] = decode_stack[first - k];
             stringStamp = 0;
         }
-        out += std::min(stringLength, room);
+        out += roomy ? stringLength : std::min(stringLength, room);
 
         // The entry: the string of old_code and the first byte of this one,
         // which follow each other in the output.
