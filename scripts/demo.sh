@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
 # Builds kro and runs kro -a in a fresh copy of the demo game.
+#   bash scripts/demo.sh            kro -a, then the files it wrote
+#   bash scripts/demo.sh --render   kro -a, then kro-render on every picture
+#                                   and view it wrote, then the images
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+render=false
+[ "${1:-}" = "--render" ] && render=true
 (cd "$top" && cmake --preset default >/dev/null && cmake --build --preset default -j "$(nproc)" --target kro kro-render >/dev/null)
 run=$(mktemp -d "${TMPDIR:-/tmp}/kro-demo-XXXXXX")
 cp -r "$top/examples/demo/." "$run"
 cd "$run"
+if $render; then
+  "$top/build/kro" -a >/dev/null
+  "$top/build/kro-render" -p PICTURE/*
+  "$top/build/kro-render" -v VIEW/*
+  printf '\nThe images, in %s:\n' "$run"
+  find . -name '*.png' | sort
+  exit 0
+fi
 status=0
 "$top/build/kro" -a || status=$?
 printf '\n\nkro -a ended with status %d in %s:\n' "$status" "$run"
