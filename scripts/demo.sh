@@ -7,7 +7,9 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 render=false
 [ "${1:-}" = "--render" ] && render=true
-(cd "$top" && cmake --preset default >/dev/null && cmake --build --preset default -j "$(nproc)" --target kro kro-render >/dev/null)
+targets=kro
+$render && targets="kro kro-render"
+(cd "$top" && cmake --preset default >/dev/null && cmake --build --preset default -j "$(nproc)" --target $targets >/dev/null)
 run=$(mktemp -d "${TMPDIR:-/tmp}/kro-demo-XXXXXX")
 cp -r "$top/examples/demo/." "$run"
 cd "$run"
