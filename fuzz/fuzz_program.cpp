@@ -23,6 +23,7 @@ namespace {
 
 const char* const INPUT_NAMES[] = {"GDIR", "GVOL.0", "GVOL.1", "GVOL.2", "OBJECT", "WORDS.TOK"};
 fs::path parent;
+fs::path home;  // the folder the fuzzer was started in, which it writes to
 
 void runKro(std::vector<std::string> args)
 {
@@ -48,6 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (::mkdtemp(pattern.data()) == nullptr)
         std::abort();
     parent = pattern;
+    home = fs::current_path();
     std::atexit([] {
         std::error_code ignored;
         fs::remove_all(parent, ignored);
@@ -80,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     runKro({"-p2", "1"});
     runKro({"-s", "2"});
     runKro({"-v", "ALL"});
-    if (::chdir(parent.c_str()) != 0)
+    if (::chdir(home.c_str()) != 0)
         std::abort();
 
     for (const auto& entry : fs::directory_iterator(parent))
