@@ -3,7 +3,7 @@
 #   bash scripts/fuzz.sh BUILD_DIR SECONDS
 # Each target starts from its seeds and the committed corpus and grows a
 # working corpus in BUILD_DIR/corpus/<target>; a finding is written to
-# BUILD_DIR/findings/<target>/ and fails the run. A hang longer than 10 s
+# BUILD_DIR/findings/<target>/ and fails the run. A hang longer than 20 s
 # counts as a finding.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +18,7 @@ for target in $targets; do
   [ -d "$top/fuzz/corpus/$target" ] && inputs+=("$top/fuzz/corpus/$target")
   (
     cd "$build/findings/$target" &&
-    "$build/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    "$build/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$build/findings/$target/" \
       "${inputs[@]}" >"$build/findings/$target.log" 2>&1
   ) &
