@@ -9,7 +9,6 @@
 
 #include "common/buffers.h"
 #include "common/report.h"
-#include "decoders/lzw.h"
 #include "gamefiles/directory.h"
 #include "gamefiles/extract.h"
 #include "text/object_file.h"
@@ -169,7 +168,6 @@ int kroMain(int argc, char** argv)
         say("Out of memory!\n");
         status = STATUS_FAILED;
     }
-    closeLZW();
     std::fflush(stdout);
     return status;
 }

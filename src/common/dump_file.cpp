@@ -74,10 +74,11 @@ std::string folderOf(const std::string& name)
     return slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
 }
 
-// Creates a hidden temporary file beside name: .<name>.kro<pid>-<n>, so that
-// the rename stays within one folder. Registers it for the signal cleanup
-// before it exists.
-int createTemp(DumpFile& file, const std::string& name, bool open)
+// Gives the file a hidden temporary name beside name, .<name>.kro<pid>-<n>,
+// so that the rename stays within one folder: tries n = 0, 1, ... until make
+// succeeds with a name nobody has. Each name is registered for the signal
+// cleanup before it can exist. False when make fails for another reason.
+bool withTempName(DumpFile& file, const std::string& name, bool (*make)(DumpFile&))
 {
     static const std::string pid = std::to_string(::getpid());
     std::string::size_type slash = name.rfind('/');
@@ -86,18 +87,21 @@ int createTemp(DumpFile& file, const std::string& name, bool open)
     std::string stem = folder + "." + base + ".kro" + pid + "-";
     for (int attempt = 0; attempt < 100; attempt++) {
         if (!takeSlot(file, stem + std::to_string(attempt)))
-            return -1;
-        if (!open)
-            return 0;
-        int fd = ::open(file.tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return fd;
+            return false;
+        if (make(file))
+            return true;
         int error = errno;
         releaseSlot(file);
         if (error != EEXIST)
-            return -1;
+            return false;
     }
-    return -1;
+    return false;
+}
+
+bool createTempFile(DumpFile& file)
+{
+    file.fd = ::open(file.tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return file.fd >= 0;
 }
 
 // Gives the file without a name the name target; false with errno set.
@@ -123,17 +127,7 @@ bool nameAnonymous(DumpFile& file)
     }
     if (errno != EEXIST)
         return false;
-    for (int attempt = 0; attempt < 100; attempt++) {
-        if (createTemp(file, file.finalName, false) != 0)
-            return false;
-        if (linkAnonymous(file, file.tempName))
-            break;
-        int error = errno;
-        releaseSlot(file);
-        if (error != EEXIST)
-            return false;
-    }
-    if (file.tempName.empty())
+    if (!withTempName(file, file.finalName, [](DumpFile& f) { return linkAnonymous(f, f.tempName); }))
         return false;
     bool ok = ::close(file.fd) == 0;
     file.fd = -1;
@@ -175,11 +169,7 @@ bool openDumpFile(DumpFile& file, const std::string& name)
             errno == EDQUOT)
             return false;
     }
-    int fd = createTemp(file, name, true);
-    if (fd < 0)
-        return false;
-    file.fd = fd;
-    return true;
+    return withTempName(file, name, createTempFile);
 }
 
 void writeDump(DumpFile& file, const std::uint8_t* data, std::size_t count)
