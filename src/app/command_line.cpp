@@ -121,9 +121,8 @@ int twoArguments(const char* option, const char* number)
     if (agiFileType == VIEW || agiFileType == SOUND)
         V2CONV = 0;
     if (all)
-        extractAll(agiFileType);
-    else
-        extractFile(agiFileType, fileNum);
+        return extractAll(agiFileType) ? STATUS_OK : STATUS_FAILED;
+    extractFile(agiFileType, fileNum);
     return STATUS_OK;
 }
 
@@ -146,14 +145,16 @@ int dispatch(int argc, char** argv)
 bool extractComplete()
 {
     say("\nPlease wait while extracting...\n");
+    // An entry passed over, or a failed OBJECT or WORDS.TOK step, is
+    // reported by its own message; the next step runs all the same, and the
+    // run's status says that something was not done.
+    bool allDone = true;
     for (int agiFileType = LOGIC; agiFileType <= SOUND; agiFileType++)
-        extractAll(agiFileType);
-    // A failed step is reported by its own message; the next step runs all
-    // the same.
-    bool objectDone = extractObjFile();
-    bool wordsDone = extractWordsTok();
+        allDone = extractAll(agiFileType) && allDone;
+    allDone = extractObjFile() && allDone;
+    allDone = extractWordsTok() && allDone;
     say("\n\nAll done!");
-    return objectDone && wordsDone;
+    return allDone;
 }
 
 int kroMain(int argc, char** argv)
@@ -165,9 +166,12 @@ int kroMain(int argc, char** argv)
     } catch (const FatalExit& fatalExit) {
         status = fatalExit.status;
     } catch (const std::bad_alloc&) {
-        say("Out of memory!\n");
         status = STATUS_FAILED;
+        try {
+            say("Out of memory!\n");
+        } catch (const FatalExit&) {
+            // Standard output is gone too; the status says it all.
+        }
     }
-    std::fflush(stdout);
     return status;
 }

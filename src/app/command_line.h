@@ -6,6 +6,6 @@
 // an operation failed (fatal errors included, which end the run at once).
 int kroMain(int argc, char** argv);
 
-// -a: every resource type, then OBJECT and WORDS.TOK. Returns false when the
-// OBJECT or the WORDS.TOK step failed.
+// -a: every resource type, then OBJECT and WORDS.TOK. Returns false when an
+// entry was passed over or the OBJECT or the WORDS.TOK step failed.
 bool extractComplete();

@@ -74,19 +74,31 @@ std::string folderOf(const std::string& name)
     return slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
 }
 
+// The longest file name that the folder of name can hold.
+std::size_t nameMax(const std::string& folder)
+{
+    long max = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return max > 0 ? static_cast<std::size_t>(max) : NAME_MAX;
+}
+
 // Gives the file a hidden temporary name beside name, .<name>.kro<pid>-<n>,
 // so that the rename stays within one folder: tries n = 0, 1, ... until make
 // succeeds with a name nobody has. Each name is registered for the signal
 // cleanup before it can exist. False when make fails for another reason.
+// A name near the longest one the folder holds is cut short in the
+// temporary name, so that the temporary name fits wherever the name does.
 bool withTempName(DumpFile& file, const std::string& name, bool (*make)(DumpFile&))
 {
     static const std::string pid = std::to_string(::getpid());
     std::string::size_type slash = name.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    std::string stem = folder + "." + base + ".kro" + pid + "-";
+    std::size_t longest = nameMax(folder);
     for (int attempt = 0; attempt < 100; attempt++) {
-        if (!takeSlot(file, stem + std::to_string(attempt)))
+        std::string tail = ".kro" + pid + "-" + std::to_string(attempt);
+        std::size_t room = longest > tail.size() + 1 ? longest - tail.size() - 1 : 0;
+        std::string tempName = folder + "." + base.substr(0, room) + tail;
+        if (!takeSlot(file, tempName))
             return false;
         if (make(file))
             return true;
@@ -215,6 +227,18 @@ void discardDumpFile(DumpFile& file) { dropFile(file); }
 
 void installDumpCleanup()
 {
-    std::signal(SIGINT, cleanupOnSignal);
-    std::signal(SIGTERM, cleanupOnSignal);
+    // A write past the file size limit then fails with EFBIG and is reported
+    // like any other failed write, instead of ending the process unseen.
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction action = {};
+        // A signal that the parent set to be ignored (nohup, trap '' INT)
+        // stays ignored.
+        if (::sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_IGN)
+            continue;
+        action = {};
+        action.sa_handler = cleanupOnSignal;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(sig, &action, nullptr);
+    }
 }

@@ -38,6 +38,8 @@ bool closeDumpFile(DumpFile& file);
 // Drops the file without keeping anything.
 void discardDumpFile(DumpFile& file);
 
-// On SIGINT or SIGTERM: remove every temporary file, then end as the signal
-// would. Installed once by the program's entry.
+// On SIGINT, SIGTERM, SIGHUP or SIGQUIT (unless the parent had it ignored):
+// remove every temporary file, then end as the signal would. SIGXFSZ is
+// ignored, so that a write past the file size limit fails and is reported.
+// Installed once by the program's entry.
 void installDumpCleanup();

@@ -77,19 +77,24 @@ std::size_t readAt(GameFile& file, long long pos, std::uint8_t* dest, std::size_
     return done;
 }
 
-int byteAt(GameFile& file, long long pos)
+std::span<const std::uint8_t> bytesAt(GameFile& file, long long pos)
 {
     if (pos < 0 || pos >= file.size)
-        return -1;
+        return {};
     if (file.memory != nullptr)
-        return file.memory[pos];
+        return {file.memory + pos, static_cast<std::size_t>(file.size - pos)};
     if (pos < file.windowStart || pos >= file.windowStart + static_cast<long long>(file.windowLength)) {
         file.windowStart = pos;
         file.windowLength = readAt(file, pos, file.window.data(), file.window.size());
-        if (file.windowLength == 0)
-            return -1;
     }
-    return file.window[static_cast<std::size_t>(pos - file.windowStart)];
+    std::size_t offset = static_cast<std::size_t>(pos - file.windowStart);
+    return {file.window.data() + offset, file.windowLength - offset};
+}
+
+int byteAt(GameFile& file, long long pos)
+{
+    std::span<const std::uint8_t> bytes = bytesAt(file, pos);
+    return bytes.empty() ? -1 : bytes[0];
 }
 
 long getLength(const GameFile& file) { return file.size > LONG_MAX ? LONG_MAX : static_cast<long>(file.size); }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 // One game file opened for reading. Every byte comes through byteAt() or
@@ -14,9 +15,9 @@ struct GameFile {
     const std::uint8_t* memory = nullptr;  // bytes held in memory instead of a file
     long long size = 0;
     bool readError = false;  // an I/O error (not the end of the file) was met
-    // A small window over the file, so that byte-by-byte reading of a
-    // directory costs one system call per window and not per byte.
-    std::array<std::uint8_t, 4096> window{};
+    // A window over the file, so that byte-by-byte reading of a directory
+    // or a vocabulary costs one system call per window and not per byte.
+    std::array<std::uint8_t, 65536> window{};
     long long windowStart = 0;
     std::size_t windowLength = 0;
 
@@ -36,6 +37,10 @@ void openGameMemory(GameFile& file, const std::uint8_t* data, std::size_t length
 
 // The byte at pos, or -1 when pos lies at or past the end of the file.
 int byteAt(GameFile& file, long long pos);
+
+// The bytes from pos on that are at hand (at least one, unless pos lies at
+// or past the end of the file): for scanning a long run of bytes.
+std::span<const std::uint8_t> bytesAt(GameFile& file, long long pos);
 
 // Reads up to count bytes from pos into dest; returns how many were there.
 std::size_t readAt(GameFile& file, long long pos, std::uint8_t* dest, std::size_t count);

@@ -1,7 +1,28 @@
 // Messages to the user and the fatal end of a run.
 #include "common/report.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Flushes what was printed; a failed write ends the run.
+void flushMessage()
+{
+    static bool reported = false;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return;
+    int error = errno;
+    if (!reported) {
+        reported = true;
+        std::fprintf(stderr, "%s: cannot write standard output: %s\n", program_invocation_short_name,
+            std::strerror(error != 0 ? error : EIO));
+    }
+    throw FatalExit{1};
+}
+
+}  // namespace
 
 void say(const char* format, ...)
 {
@@ -9,6 +30,7 @@ void say(const char* format, ...)
     va_start(args, format);
     std::vprintf(format, args);  // NOLINT(clang-analyzer-valist.Uninitialized): va_start above; a known false report
     va_end(args);
+    flushMessage();
 }
 
 void fatal(int status, const char* format, ...)
@@ -17,5 +39,6 @@ void fatal(int status, const char* format, ...)
     va_start(args, format);
     std::vprintf(format, args);  // NOLINT(clang-analyzer-valist.Uninitialized): va_start above; a known false report
     va_end(args);
+    flushMessage();
     throw FatalExit{status};
 }

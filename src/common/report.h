@@ -4,7 +4,10 @@
 #include <cstdarg>
 
 // Every text the program shows goes through say(), so the compiler checks
-// each format against its arguments.
+// each format against its arguments. Each message is flushed at once, so
+// progress shows as it happens and survives a signal. When standard output
+// cannot be written (a full disk, a closed pipe's reader gone), the reason
+// goes to standard error once and the run ends with status 1 (FatalExit).
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // A fatal error ends the run: the text is printed where the error is met,

@@ -34,11 +34,20 @@ std::string findGame()
     return gameSig.data();
 }
 
-void openDirectory(GameFile& dirFile, const std::string& gameSig)
+std::string openDirectory(GameFile& dirFile, const std::string& gameSig)
 {
     std::string dirFileName = gameSig + "DIR";
     if (!openGameFile(dirFile, dirFileName))
         fatal(1, "Error opening file : %s\n", dirFileName.c_str());
+    return dirFileName;
+}
+
+// A read that failed (not a file that ended) leaves bytes that only look
+// like data: the run ends instead.
+void checkRead(const GameFile& file, const std::string& name)
+{
+    if (file.readError)
+        fatal(1, "Error!\nCannot read %s.", name.c_str());
 }
 
 // The volume file in use. Entries of one type mostly lie in one volume after
@@ -64,12 +73,13 @@ bool readRecord(const std::string& gameSig, const DirEntry& entry, Volume& volum
     }
 
     long volFilePos = entryPosition(entry);
-    if (!readRecordHeader(volFile, volFilePos, resHeader) || resHeader.sig != RECORD_SIG)
+    bool headerRead = readRecordHeader(volFile, volFilePos, resHeader);
+    checkRead(volFile, volFileName);
+    if (!headerRead || resHeader.sig != RECORD_SIG)
         return false;
 
     std::size_t got = readAt(volFile, volFilePos + RECORD_HEADER_SIZE, sierraBuf.data(), resHeader.fLen);
-    if (volFile.readError)
-        fatal(1, "Error!\nCannot read %s.", volFileName.c_str());
+    checkRead(volFile, volFileName);
     std::memset(sierraBuf.data() + got, 0, resHeader.fLen - got);
     return true;
 }
@@ -106,11 +116,15 @@ void extractFile(int agiFileType, int fileNum)
     std::string gameSig = findGame();
 
     GameFile dirFile;
-    openDirectory(dirFile, gameSig);
+    std::string dirFileName = openDirectory(dirFile, gameSig);
+    // A number past the type's part of the directory would read the next
+    // type's entries: there is no such resource, as for an empty entry.
+    bool inDirectory = 3LL * fileNum < directoryLength(dirFile, agiFileType);
     DirEntry entry = readEntry(dirFile, agiFileType, fileNum);
+    checkRead(dirFile, dirFileName);
     closeGameFile(dirFile);
 
-    if (isEmptyEntry(entry))
+    if (!inDirectory || isEmptyEntry(entry))
         fatal(1, "Resource file doesn't exist\n");
 
     resHeaderType resHeader{};
@@ -132,12 +146,12 @@ void extractFile(int agiFileType, int fileNum)
     say("Done.\n");
 }
 
-void extractAll(int agiFileType)
+bool extractAll(int agiFileType)
 {
     std::string gameSig = findGame();
 
     GameFile dirFile;
-    openDirectory(dirFile, gameSig);
+    std::string dirFileName = openDirectory(dirFile, gameSig);
 
     std::string dirName = fileNames[agiFileType];
     dirName.pop_back();
@@ -149,16 +163,20 @@ void extractAll(int agiFileType)
     std::filesystem::create_directory(dirName, ignored);
 
     std::uint16_t dirLength = directoryLength(dirFile, agiFileType);
+    checkRead(dirFile, dirFileName);
 
     LzwTables tables;
     Volume volume;
+    bool allExtracted = true;
     for (int fileNum = 0; 3 * fileNum < dirLength; fileNum++) {
         DirEntry entry = readEntry(dirFile, agiFileType, fileNum);
+        checkRead(dirFile, dirFileName);
         if (isEmptyEntry(entry))
             continue;
         resHeaderType resHeader{};
         if (!readRecord(gameSig, entry, volume, resHeader)) {
             say("\nWarning: %s.%d was not extracted because of an incorrect DIR entry.", dirName.c_str(), fileNum);
+            allExtracted = false;
             continue;
         }
         resetLZW();
@@ -169,4 +187,5 @@ void extractAll(int agiFileType)
     closeGameFile(volume.file);
     closeGameFile(dirFile);
     say("Done.\n");
+    return allExtracted;
 }

@@ -2,6 +2,7 @@
 #include "render/render_command_line.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -106,8 +107,15 @@ int renderMain(int argc, char** argv)
         if (endsWith(name, ".png"))
             continue;
         say("Rendering %s... ", name.c_str());
-        bool done = readInput(name, bytes) &&
-            (pictures ? renderPictureFile(name, bytes, wide) : renderViewFile(name, bytes, wide));
+        bool done = false;
+        try {
+            done = readInput(name, bytes) &&
+                (pictures ? renderPictureFile(name, bytes, wide) : renderViewFile(name, bytes, wide));
+        } catch (const std::bad_alloc&) {
+            // This file's sheet or image did not fit in memory; the next may.
+            std::vector<std::uint8_t>().swap(bytes);
+            say("Error: out of memory\n");
+        }
         if (!done)
             status = 1;
     }

@@ -1,13 +1,15 @@
 // kro-render's entry.
-#include <cstdio>
-
 #include "common/dump_file.h"
+#include "common/report.h"
 #include "render/render_command_line.h"
 
 int main(int argc, char** argv)
 {
     installDumpCleanup();
-    int status = renderMain(argc, argv);
-    std::fflush(stdout);
-    return status;
+    try {
+        return renderMain(argc, argv);
+    } catch (const FatalExit& fatalExit) {
+        // Standard output could not be written.
+        return fatalExit.status;
+    }
 }

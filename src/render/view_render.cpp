@@ -2,6 +2,7 @@
 #include "render/view_render.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -15,42 +16,61 @@ struct CelPlace {
 
 int word(const std::uint8_t* data, std::size_t at) { return data[at] | data[at + 1] << 8; }
 
-// Decodes the rows of the cel at pos into a w-wide row-major grid (already
-// transparent), mirrored when the cel's home loop is not loopIndex.
-void drawCel(const std::uint8_t* data, std::size_t length, std::size_t pos, int loopIndex, std::uint8_t* grid, int w,
-    int h, bool& damaged)
+// Cel bytes read per file at most. A well-formed view reads each of its
+// bytes once, but cels of damaged views can start anywhere and run on to the
+// end of the file; the budget keeps such a file to well under a second.
+// What is left unread stays transparent and marks the view damaged.
+constexpr std::size_t CEL_BYTE_BUDGET = 16u << 20;
+
+// Decodes the rows of the cel at pos, as stored, into a w-wide row-major
+// grid (already transparent); budget counts down the bytes read.
+void drawCel(const std::uint8_t* data, std::size_t length, std::size_t pos, std::uint8_t* grid, int w, int h,
+    bool& damaged, std::size_t& budget)
 {
-    std::uint8_t third = data[pos + 2];
-    int transparent = third & 0x0F;
+    int transparent = data[pos + 2] & 0x0F;
     std::size_t at = pos + 3;
     int row = 0;
-    int column = 0;
+    long column = 0;
     while (row < h) {
-        if (at >= length) {
+        if (at >= length || budget == 0) {
             damaged = true;
             break;
         }
+        budget--;
         std::uint8_t b = data[at++];
         if (b == 0) {
             row++;
             column = 0;
             continue;
         }
-        int colour = b >> 4;
-        for (int k = b & 0x0F; k > 0; k--, column++) {
-            if (column >= w) {
-                damaged = true;
-                continue;
-            }
-            grid[static_cast<std::size_t>(row) * static_cast<std::size_t>(w) + static_cast<std::size_t>(column)] =
-                colour == transparent ? TRANSPARENT : static_cast<std::uint8_t>(colour);
+        std::uint8_t colour = b >> 4 == transparent ? TRANSPARENT : static_cast<std::uint8_t>(b >> 4);
+        long count = b & 0x0F;
+        long inside = std::clamp(w - column, 0L, count);
+        std::uint8_t* out = grid + static_cast<std::size_t>(row) * static_cast<std::size_t>(w);
+        std::fill(out + column, out + column + inside, colour);
+        if (inside < count)
+            damaged = true;  // pixels past the width are dropped
+        column += count;
+    }
+}
+
+// Mirrored in every loop but its home loop (which holds only 0 to 7).
+bool mirroredIn(std::uint8_t third, int loopIndex) { return (third & 0x80) && ((third >> 4) & 7) != loopIndex; }
+
+// Copies the opaque pixels of a w x h grid onto the sheet at top, left.
+void placeCel(ViewSheet& sheet, std::size_t top, std::size_t left, const std::vector<std::uint8_t>& grid, int w, int h,
+    bool mirrored)
+{
+    const std::size_t width = static_cast<std::size_t>(sheet.width);
+    for (std::size_t r = 0; r < static_cast<std::size_t>(h); r++) {
+        const std::uint8_t* from = grid.data() + r * static_cast<std::size_t>(w);
+        std::uint8_t* to = sheet.pixels.data() + (top + r) * width + left;
+        for (int c = 0; c < w; c++) {
+            std::uint8_t p = from[mirrored ? w - 1 - c : c];
+            if (p != TRANSPARENT)
+                to[c] = p;
         }
     }
-    // Mirrored in every loop but its home loop (which holds only 0 to 7).
-    if ((third & 0x80) && ((third >> 4) & 7) != loopIndex)
-        for (int r = 0; r < h; r++)
-            std::reverse(grid + static_cast<std::size_t>(r) * static_cast<std::size_t>(w),
-                grid + static_cast<std::size_t>(r + 1) * static_cast<std::size_t>(w));
 }
 
 }  // namespace
@@ -65,7 +85,13 @@ CelGrid decodeCel(const std::uint8_t* viewData, std::size_t viewLen, std::size_t
     cel.w = viewData[celPos];
     cel.h = viewData[celPos + 1];
     cel.pixels.assign(static_cast<std::size_t>(cel.w) * static_cast<std::size_t>(cel.h), TRANSPARENT);
-    drawCel(viewData, viewLen, celPos, loopIndex, cel.pixels.data(), cel.w, cel.h, damaged);
+    std::size_t budget = CEL_BYTE_BUDGET;
+    drawCel(viewData, viewLen, celPos, cel.pixels.data(), cel.w, cel.h, damaged, budget);
+    if (mirroredIn(viewData[celPos + 2], loopIndex))
+        for (int r = 0; r < cel.h; r++) {
+            auto rowStart = cel.pixels.begin() + static_cast<std::ptrdiff_t>(r) * cel.w;
+            std::reverse(rowStart, rowStart + cel.w);
+        }
     return cel;
 }
 
@@ -122,38 +148,41 @@ ViewSheet renderView(const std::uint8_t* viewData, std::size_t viewLen)
         width = std::max(width, bandWidth);
         height += static_cast<std::size_t>(bandHeight[static_cast<std::size_t>(i)]) + (i > 0 ? 1 : 0);
     }
-    if (width == 0 || height == 0) {
+    // No loops, or only cels without pixels: a 1 x 1 transparent sheet.
+    bool empty = width == 0 || height == 0;
+    if (empty) {
         sheet.pixels.assign(1, TRANSPARENT);
-        return sheet;
-    }
-    if (width * height > MAX_SHEET_PIXELS) {
+    } else if (width * height > MAX_SHEET_PIXELS) {
         sheet.tooLarge = true;
         return sheet;
+    } else {
+        sheet.width = static_cast<int>(width);
+        sheet.height = static_cast<int>(height);
+        sheet.pixels.assign(width * height, TRANSPARENT);
     }
-    sheet.width = static_cast<int>(width);
-    sheet.height = static_cast<int>(height);
-    sheet.pixels.assign(width * height, TRANSPARENT);
 
-    // Then each cel into its place, through a grid of its own so that only
-    // its opaque pixels reach the sheet.
-    std::vector<std::uint8_t> grid;
+    // Then each cel into its place. A cel that several loops share (the
+    // usual mirrored loop, or a damaged view that points every loop at one
+    // cel) is decoded once, as stored, and each loop copies its opaque
+    // pixels, mirrored where that loop mirrors it. Every cel is decoded,
+    // one of width or height 0 too, so that its damaged data marks the view.
+    std::unordered_map<std::size_t, std::vector<std::uint8_t>> decoded;
+    std::size_t budget = CEL_BYTE_BUDGET;
     std::size_t bandTop = 0;
     for (int i = 0; i < loops; i++) {
         std::size_t left = 0;
         int bandH = bandHeight[static_cast<std::size_t>(i)];
         for (const CelPlace& cel : places[static_cast<std::size_t>(i)]) {
-            if (cel.present && cel.w > 0 && cel.h > 0) {
-                grid.assign(static_cast<std::size_t>(cel.w) * static_cast<std::size_t>(cel.h), TRANSPARENT);
-                drawCel(viewData, viewLen, cel.pos, i, grid.data(), cel.w, cel.h, sheet.damaged);
-                std::size_t top = bandTop + static_cast<std::size_t>(bandH - cel.h);
-                for (int r = 0; r < cel.h; r++)
-                    for (int c = 0; c < cel.w; c++) {
-                        std::uint8_t p = grid[static_cast<std::size_t>(r) * static_cast<std::size_t>(cel.w) +
-                            static_cast<std::size_t>(c)];
-                        if (p != TRANSPARENT)
-                            sheet.pixels[(top + static_cast<std::size_t>(r)) * width + left +
-                                static_cast<std::size_t>(c)] = p;
-                    }
+            if (cel.present) {
+                auto [it, added] = decoded.try_emplace(cel.pos);
+                std::vector<std::uint8_t>& grid = it->second;
+                if (added) {
+                    grid.assign(static_cast<std::size_t>(cel.w) * static_cast<std::size_t>(cel.h), TRANSPARENT);
+                    drawCel(viewData, viewLen, cel.pos, grid.data(), cel.w, cel.h, sheet.damaged, budget);
+                }
+                if (!empty)
+                    placeCel(sheet, bandTop + static_cast<std::size_t>(bandH - cel.h), left, grid, cel.w, cel.h,
+                        mirroredIn(viewData[cel.pos + 2], i));
             }
             left += static_cast<std::size_t>(cel.w) + 1;
         }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <span>
 
 #include "common/dump_file.h"
 #include "common/game_file.h"
@@ -29,6 +31,35 @@ int byteOrZero(GameFile& tok, long long pos)
     return b < 0 ? 0 : b;
 }
 
+// Reads on from pos to the byte with bit 7 set that ends a word, and past
+// it; letter is that byte, or -1 when the file ends first. Returns the
+// number of bytes read. A run of bytes is tested eight at a time.
+long long skipToLastByte(GameFile& tok, long long& pos, int& letter)
+{
+    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080u;
+    long long start = pos;
+    letter = -1;
+    while (true) {
+        std::span<const std::uint8_t> run = bytesAt(tok, pos);
+        if (run.empty())
+            return pos - start;
+        std::size_t k = 0;
+        for (std::uint64_t word = 0; k + 8 <= run.size(); k += 8) {
+            std::memcpy(&word, run.data() + k, 8);
+            if (word & HIGH_BITS)
+                break;
+        }
+        for (; k < run.size(); k++) {
+            if (run[k] & 0x80) {
+                letter = run[k];
+                pos += static_cast<long long>(k) + 1;
+                return pos - start;
+            }
+        }
+        pos += static_cast<long long>(run.size());
+    }
+}
+
 }  // namespace
 
 void listWords(GameFile& tok, std::string& text, DumpFile* ut)
@@ -50,23 +81,37 @@ void listWords(GameFile& tok, std::string& text, DumpFile* ut)
 
         long long pos = index[i];
         // The first prefix count of a list is used without a test, 0 included.
-        int same = byteAt(tok, pos++);
-        while (same >= 0) {
+        // Lengths are counted in 64 bits: a word may run on for the whole
+        // file, however large.
+        int first = byteAt(tok, pos++);
+        if (first < 0)
+            continue;
+        long long same = first;
+        while (true) {
             int letter = 0;
-            int characters = 0;
-            do {
+            long long characters = 0;
+            while (true) {
+                // A word longer than w_name holds is cut to its first 49
+                // characters; past them only the word's last byte counts.
+                if (same >= static_cast<long long>(W_NAME_SIZE) - 1) {
+                    long long skipped = skipToLastByte(tok, pos, letter);
+                    same += skipped;
+                    characters += skipped;
+                    break;
+                }
                 letter = byteAt(tok, pos++);
                 if (letter < 0)
                     break;
-                // A word longer than w_name holds is cut to its first 49 characters.
-                if (same < static_cast<int>(W_NAME_SIZE) - 1)
-                    w_name[same] = static_cast<char>((letter ^ 0x7F) & 0x7F);
+                w_name[static_cast<std::size_t>(same)] = static_cast<char>((letter ^ 0x7F) & 0x7F);
                 same++;
                 characters++;
-            } while ((letter & 0x80) == 0);
+                if (letter & 0x80)
+                    break;
+            }
             if (characters == 0)
                 break;  // the file ends where a word should begin
-            w_name[same < static_cast<int>(W_NAME_SIZE) - 1 ? same : W_NAME_SIZE - 1] = '\0';
+            w_name[same < static_cast<long long>(W_NAME_SIZE) - 1 ? static_cast<std::size_t>(same) : W_NAME_SIZE - 1] =
+                '\0';
 
             int w_nr = byteOrZero(tok, pos) * 256 + byteOrZero(tok, pos + 1);
             pos += 2;
@@ -77,9 +122,10 @@ void listWords(GameFile& tok, std::string& text, DumpFile* ut)
 
             if (letter < 0)
                 break;  // the file ended inside the word
-            same = byteAt(tok, pos++);
-            if (same == 0)
-                break;
+            int next = byteAt(tok, pos++);
+            if (next <= 0)
+                break;  // a zero prefix count, or the end of the file
+            same = next;
         }
     }
     flushText(text, ut);
@@ -101,6 +147,12 @@ bool extractWordsTok()
 
     std::string text;
     listWords(in, text, &ut);
+    if (in.readError) {
+        // What was read before the failure is no listing of the file.
+        discardDumpFile(ut);
+        say("Error!\nCannot read WORDS.TOK.\n");
+        return false;
+    }
     closeGameFile(in);
     if (!closeDumpFile(ut)) {
         say("\nWrite error!\n");

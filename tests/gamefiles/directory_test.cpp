@@ -94,6 +94,11 @@ TEST(Directory, EndToEndEdges)
     soundNotMultipleOf3.push_back(0xFF);  // a last SOUND entry of FF and two missing bytes
     gw::Files plusSound = demo.files;
     plusSound["DEMODIR"] = soundNotMultipleOf3;
+    gw::Game viewless;
+    viewless.sig = "T";
+    viewless.entries[0] = {gw::Resource{0, gw::plainRecord(gw::bytesOf("logic"))}};
+    viewless.entries[3] = {gw::Resource{0, gw::plainRecord(gw::bytesOf("sound"))}};
+    const gw::Files noViews = gw::writeGame(viewless);
     const kt::CliCase cases[] = {
         {"a directory shorter than its header", {"-v", "ALL"}, handDirectory(gw::hex("08 00")),
             "Extracting VIEW files... Done.\n", 0, {{"VIEW/", {}}}, {}},
@@ -103,8 +108,9 @@ TEST(Directory, EndToEndEdges)
             "Extracting SOUND files... Done.\n", 0,
             {{"SOUND/SOUND.0", demo.extracted["SOUND/SOUND.0"]}, {"SOUND/SOUND.1", demo.extracted["SOUND/SOUND.1"]}},
             {}},
-        {"a number past the type's directory takes the next type's entry", {"-l", "6"}, demo.files,
-            "Extracting LOGIC.6... Done.\n", 0, {{"LOGIC.6", demo.extracted["PICTURE/PICTURE.0"]}}, {}},
+        {"a number past the type's directory is no resource", {"-l", "6"}, demo.files,
+            "Resource file doesn't exist\n", 1, {}, {}},
+        {"no number is in a type without entries", {"-v", "0"}, noViews, "Resource file doesn't exist\n", 1, {}, {}},
         {"a number past the file", {"-l", "2000"}, demo.files, "Resource file doesn't exist\n", 1, {}, {}},
         {"the largest number", {"-p", "2147483647"}, demo.files, "Resource file doesn't exist\n", 1, {}, {}},
         {"an empty entry", {"-l", "1"}, demo.files, "Resource file doesn't exist\n", 1, {}, {}},

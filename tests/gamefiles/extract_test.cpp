@@ -94,6 +94,11 @@ TEST(Extract, DamagedGamesAndTheirTexts)
 
     gw::Files badSig = good;  // LOGIC 0's record signature turned round
     std::swap(badSig["TVOL.0"][recordPosition(good, 0)], badSig["TVOL.0"][recordPosition(good, 0) + 1]);
+    const std::vector<std::pair<std::string, std::uint16_t>> WORDS = {{"door", 3}, {"dog", 18}};
+    const Bytes OBJECT = gw::makeObject({{"key", 2}});
+    gw::Files badSigWithSideFiles = badSig;
+    badSigWithSideFiles["OBJECT"] = OBJECT;
+    badSigWithSideFiles["WORDS.TOK"] = gw::makeWordsTok(WORDS);
 
     gw::Files pastEnd = good;  // LOGIC 0's entry points past the end of volume 0
     pastEnd["TDIR"][9] = 0xF0;
@@ -124,7 +129,18 @@ TEST(Extract, DamagedGamesAndTheirTexts)
         {"a corrupt header", {"-l", "0"}, badSig, corrupt, 1, {}, {}},
         {"a corrupt header in -l ALL is passed over", {"-l", "ALL"}, badSig,
             "Extracting LOGIC files... \nWarning: LOGIC.0 was not extracted because of an incorrect DIR entry.Done.\n",
-            0, {{"LOGIC/LOGIC.1", LOGIC_PLAIN}}, {}},
+            1, {{"LOGIC/LOGIC.1", LOGIC_PLAIN}}, {}},
+        {"a passed-over entry makes -a end with 1", {"-a"}, badSigWithSideFiles,
+            "\nPlease wait while extracting...\n"
+            "Extracting LOGIC files... \nWarning: LOGIC.0 was not extracted because of an incorrect DIR entry.Done.\n"
+            "Extracting PICTURE files... Done.\nExtracting VIEW files... Done.\nExtracting SOUND files... Done.\n"
+            "\nConverting decrypted OBJECT file to OBJECT.NEW... Done."
+            "\nConverting WORDS.TOK to WORDS.TXT... Done.\n\nAll done!",
+            1,
+            {{"LOGIC/LOGIC.1", LOGIC_PLAIN}, {"PICTURE/PICTURE.0", PICTURE}, {"VIEW/VIEW.0", VIEW_PLAIN},
+                {"VIEW/VIEW.1", VIEW_LZW}, {"SOUND/SOUND.0", {}}, {"SOUND/SOUND.1", SOUND},
+                {"OBJECT.NEW", gw::cipher(OBJECT)}, {"WORDS.TXT", gw::bytesOf(gw::wordsListing(WORDS))}},
+            {}},
         {"an entry past the end of its volume", {"-l", "0"}, pastEnd, corrupt, 1, {}, {}},
         {"a volume that ends inside the header", {"-l", "1"}, cutHeader, corrupt, 1, {}, {}},
         {"two warnings, each on a line of its own", {"-l", "ALL"},
@@ -136,7 +152,7 @@ TEST(Extract, DamagedGamesAndTheirTexts)
             "Extracting LOGIC files... "
             "\nWarning: LOGIC.0 was not extracted because of an incorrect DIR entry."
             "\nWarning: LOGIC.1 was not extracted because of an incorrect DIR entry.Done.\n",
-            0, {{"LOGIC/", {}}}, {}},
+            1, {{"LOGIC/", {}}}, {}},
         {"damaged LZW data", {"-l", "0"}, looping, "Extracting LOGIC.0... Fatal error during code expansion.\n", 1, {},
             {}},
         {"damaged LZW data leaves an older file as it was", {"-l", "0"}, loopingWithOld,

@@ -2,6 +2,7 @@
 // places, and game files damaged in every way the writer can damage them.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <regex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,7 +27,7 @@ gw::Files demoWith(const gw::Files& more)
 TEST(Faults, FailedWritesKeepOlderFiles)
 {
     // A file size limit of 16 bytes: every output here is longer.
-    kt::RunOptions limit{{}, 16};
+    kt::RunOptions limit{.fileSizeLimit = 16};
     gw::DemoGame demo = gw::demoGame();
     const Bytes older = gw::bytesOf("an older file");
     const CliCase cases[] = {
@@ -48,32 +49,35 @@ TEST(Faults, SignalsLeaveNoTemporaryFile)
     // The signal arrives while the first output file is complete but not yet
     // under its final name: as a file without a name, or under a temporary
     // name when an older file is to be replaced or the file system has no
-    // files without a name. What was printed is lost with the buffered
-    // standard output, as for any program ended by a signal; what counts is
-    // the folder.
+    // files without a name. Every message printed before it has reached
+    // standard output, and the folder holds no trace of the file.
     const Bytes older = gw::bytesOf("an older file");
     struct Case {
         const char* name;
         std::vector<std::string> args;
         std::vector<std::string> env;
         bool olderFile;
+        std::string printed;
     };
+    const std::string allStarted = "\nPlease wait while extracting...\nExtracting LOGIC files... ";
     const Case cases[] = {
-        {"a new file", {"-a"}, {}, false},
-        {"replacing an older file", {"-l", "0"}, {"KRO_TEST_RAISE_AT=rename"}, true},
-        {"under a temporary name", {"-a"}, {"KRO_TEST_NO_TMPFILE=1"}, false},
-        {"replacing under a temporary name", {"-l", "0"}, {"KRO_TEST_NO_TMPFILE=1"}, true},
+        {"a new file", {"-a"}, {}, false, allStarted},
+        {"replacing an older file", {"-l", "0"}, {"KRO_TEST_RAISE_AT=rename"}, true, "Extracting LOGIC.0... "},
+        {"under a temporary name", {"-a"}, {"KRO_TEST_NO_TMPFILE=1"}, false, allStarted},
+        {"replacing under a temporary name", {"-l", "0"}, {"KRO_TEST_NO_TMPFILE=1"}, true, "Extracting LOGIC.0... "},
     };
-    for (const char* signal : {"TERM", "INT"}) {
+    for (auto [signal, number] : {std::pair{"TERM", SIGTERM}, std::pair{"INT", SIGINT}, std::pair{"HUP", SIGHUP},
+             std::pair{"QUIT", SIGQUIT}}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string("SIG") + signal + ", " + c.name);
             kt::TempDir dir;
             gw::Files files = c.olderFile ? demoWith({{"LOGIC.0", older}}) : demoWith({});
             gw::writeFiles(dir.path, files);
-            kt::RunOptions options{c.env, -1, true};
+            kt::RunOptions options{.env = c.env, .faultShim = true};
             options.env.push_back(std::string("KRO_TEST_RAISE=") + signal);
             kt::RunResult result = kt::runKro(dir.path, c.args, options);
-            EXPECT_EQ(result.status, 128 + (std::string(signal) == "INT" ? SIGINT : SIGTERM));
+            EXPECT_EQ(result.status, 128 + number);
+            EXPECT_EQ(result.out, kt::BANNER + c.printed);
             if (c.args[0] == "-a")
                 files["LOGIC/"] = {};
             EXPECT_TRUE(kt::readTree(dir.path) == files);
@@ -81,11 +85,78 @@ TEST(Faults, SignalsLeaveNoTemporaryFile)
     }
 }
 
+TEST(Faults, SignalsIgnoredByTheParentStayIgnored)
+{
+    // Under nohup, or after trap '' INT, the signal changes nothing.
+    gw::DemoGame demo = gw::demoGame();
+    for (auto [signal, number] : {std::pair{"HUP", SIGHUP}, std::pair{"INT", SIGINT}, std::pair{"TERM", SIGTERM}}) {
+        kt::RunOptions options{.env = {std::string("KRO_TEST_RAISE=") + signal}, .faultShim = true,
+            .ignoredSignals = {number}};
+        kt::expectCase({.name = std::string("SIG") + signal + " ignored", .args = {"-a"}, .files = demo.files,
+            .out = demo.output, .status = 0, .written = demo.extracted, .options = options});
+    }
+}
+
+TEST(Faults, StandardOutputThatCannotBeWritten)
+{
+    // Nothing can be shown, so nothing is done: the reason goes to standard
+    // error and the run ends with 1.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-a"}, {"-l", "0"}, {"-w"}, {}}) {
+        SCOPED_TRACE(args.empty() ? "no argument" : args[0]);
+        kt::TempDir dir;
+        gw::Files files = demoWith({});
+        gw::writeFiles(dir.path, files);
+        kt::RunResult result = kt::runKro(dir.path, args, {.stdoutFile = "/dev/full"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "kro: cannot write standard output: No space left on device\n");
+        EXPECT_TRUE(kt::readTree(dir.path) == files);
+    }
+}
+
+TEST(Faults, ReadErrorsAreErrors)
+{
+    // Every read of the named file fails with EIO: what was read is no
+    // file's contents, so nothing is written from it and the run ends with 1.
+    auto failing = [](const char* name) {
+        return kt::RunOptions{.env = {std::string("KRO_TEST_EIO=") + name}, .faultShim = true};
+    };
+    const gw::Files demo = demoWith({});
+    const std::string allStarted = "\nPlease wait while extracting...\nExtracting LOGIC files... ";
+    const CliCase cases[] = {
+        {.name = "a record's header", .args = {"-l", "0"}, .files = demo, .out = "Error!\nCannot read DEMOVOL.0.",
+            .status = 1, .options = failing("DEMOVOL.0")},
+        {.name = "a record's header in -a", .args = {"-a"}, .files = demo,
+            .out = allStarted + "Error!\nCannot read DEMOVOL.0.", .status = 1, .written = {{"LOGIC/", {}}},
+            .options = failing("DEMOVOL.0")},
+        {.name = "the directory", .args = {"-l", "0"}, .files = demo, .out = "Error!\nCannot read DEMODIR.",
+            .status = 1, .options = failing("DEMODIR")},
+        {.name = "the directory in -a", .args = {"-a"}, .files = demo,
+            .out = allStarted + "Error!\nCannot read DEMODIR.", .status = 1, .written = {{"LOGIC/", {}}},
+            .options = failing("DEMODIR")},
+        {.name = "WORDS.TOK", .args = {"-w"}, .files = demo,
+            .out = "\nConverting WORDS.TOK to WORDS.TXT... Error!\nCannot read WORDS.TOK.\n", .status = 1,
+            .options = failing("WORDS.TOK")},
+        {.name = "OBJECT", .args = {"-o"}, .files = demo, .out = "Read error!\n", .status = 1,
+            .options = failing("OBJECT")},
+    };
+    for (const CliCase& c : cases)
+        kt::expectCase(c);
+}
+
+TEST(Faults, FileSizeLimitIsReportedNotFatal)
+{
+    // As in (ulimit -f 0; kro -p 2): the limit's signal at its default.
+    gw::DemoGame demo = gw::demoGame();
+    kt::expectCase({.name = "ulimit -f 0", .args = {"-p", "2"}, .files = demo.files,
+        .out = "Extracting PICTURE.2... Error writing dump file : PICTURE.2\n", .status = 1,
+        .options = {.fileSizeLimit = 0}});
+}
+
 TEST(Faults, WithoutFilesThatHaveNoName)
 {
     // The same outcomes where every output goes under a temporary name first.
-    kt::RunOptions shim{{"KRO_TEST_NO_TMPFILE=1"}, -1, true};
-    kt::RunOptions shimAndLimit{{"KRO_TEST_NO_TMPFILE=1"}, 16, true};
+    kt::RunOptions shim{.env = {"KRO_TEST_NO_TMPFILE=1"}, .faultShim = true};
+    kt::RunOptions shimAndLimit{.env = {"KRO_TEST_NO_TMPFILE=1"}, .fileSizeLimit = 16, .faultShim = true};
     gw::DemoGame demo = gw::demoGame();
     const Bytes older = gw::bytesOf("an older file");
     const CliCase cases[] = {

@@ -1,10 +1,14 @@
 // Preloaded into kro by the fault tests.
-//   KRO_TEST_RAISE=TERM|INT  the signal arrives at the first linkat() or
+//   KRO_TEST_RAISE=TERM|INT|HUP|QUIT
+//                            the signal arrives at the first linkat() or
 //                            rename() (KRO_TEST_RAISE_AT=rename: at the first
 //                            rename() only), while an output file is complete
 //                            but not yet under its final name
 //   KRO_TEST_NO_TMPFILE=1    open() refuses O_TMPFILE, as file systems
 //                            without files that have no name do
+//   KRO_TEST_EIO=NAME        every read of the file opened as NAME fails
+//                            with EIO, as on a failing disk
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -12,6 +16,8 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,7 +29,33 @@ void raiseAt(const char* call)
     const char* at = std::getenv("KRO_TEST_RAISE_AT");
     if (at != nullptr && std::strcmp(at, call) != 0)
         return;
-    std::raise(std::strcmp(name, "INT") == 0 ? SIGINT : SIGTERM);
+    int sig = SIGTERM;
+    if (std::strcmp(name, "INT") == 0)
+        sig = SIGINT;
+    else if (std::strcmp(name, "HUP") == 0)
+        sig = SIGHUP;
+    else if (std::strcmp(name, "QUIT") == 0)
+        sig = SIGQUIT;
+    std::raise(sig);
+}
+
+// The descriptors open on the file that KRO_TEST_EIO names.
+std::array<bool, 1024> failingFds{};
+
+void noteOpen(const char* path, int fd)
+{
+    const char* failing = std::getenv("KRO_TEST_EIO");
+    if (fd < 0 || static_cast<std::size_t>(fd) >= failingFds.size())
+        return;
+    failingFds[static_cast<std::size_t>(fd)] = failing != nullptr && std::strcmp(path, failing) == 0;
+}
+
+bool failingRead(int fd)
+{
+    if (fd < 0 || static_cast<std::size_t>(fd) >= failingFds.size() || !failingFds[static_cast<std::size_t>(fd)])
+        return false;
+    errno = EIO;
+    return true;
 }
 
 template <typename F> F real(const char* name) { return reinterpret_cast<F>(dlsym(RTLD_NEXT, name)); }
@@ -36,8 +68,12 @@ int openWith(const char* which, const char* path, int flags, va_list args)
         return -1;
     }
     using Open = int (*)(const char*, int, ...);
-    static Open next = real<Open>(which);
-    return next(path, flags, mode);
+    // One pointer per name: open and open64 are different functions.
+    static Open nextOpen = real<Open>("open");
+    static Open nextOpen64 = real<Open>("open64");
+    int fd = (std::strcmp(which, "open") == 0 ? nextOpen : nextOpen64)(path, flags, mode);
+    noteOpen(path, fd);
+    return fd;
 }
 
 }  // namespace
@@ -74,4 +110,31 @@ extern "C" int open64(const char* path, int flags, ...)
     int fd = openWith("open64", path, flags, args);
     va_end(args);
     return fd;
+}
+
+extern "C" ssize_t read(int fd, void* buffer, std::size_t count)
+{
+    if (failingRead(fd))
+        return -1;
+    using Read = ssize_t (*)(int, void*, std::size_t);
+    static Read next = real<Read>("read");
+    return next(fd, buffer, count);
+}
+
+extern "C" ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset)
+{
+    if (failingRead(fd))
+        return -1;
+    using Pread = ssize_t (*)(int, void*, std::size_t, off_t);
+    static Pread next = real<Pread>("pread");
+    return next(fd, buffer, count, offset);
+}
+
+extern "C" ssize_t pread64(int fd, void* buffer, std::size_t count, off64_t offset)
+{
+    if (failingRead(fd))
+        return -1;
+    using Pread = ssize_t (*)(int, void*, std::size_t, off64_t);
+    static Pread next = real<Pread>("pread64");
+    return next(fd, buffer, count, offset);
 }

@@ -83,6 +83,10 @@ RunResult runProgram(const std::string& program, const std::filesystem::path& fo
         throw std::runtime_error("fork failed");
     if (pid == 0) {
         ::dup2(outPipe[1], 1);
+        if (!options.stdoutFile.empty()) {
+            int out = ::open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(out, 1);
+        }
         ::dup2(errPipe[1], 2);
         ::close(outPipe[0]);
         ::close(outPipe[1]);
@@ -97,8 +101,16 @@ RunResult runProgram(const std::string& program, const std::filesystem::path& fo
             ::setenv("LD_PRELOAD", KRO_FAULT_SHIM, 1);
         for (const std::string& setting : options.env)
             ::putenv(const_cast<char*>(setting.c_str()));
+        // What a shell gives a command: the signals at their defaults but
+        // for those asked to be ignored.
+        for (int sig : {SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE})
+            std::signal(sig, SIG_DFL);
+        for (int sig : options.ignoredSignals)
+            std::signal(sig, SIG_IGN);
+        // No core file from SIGQUIT in the folder under test.
+        rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
         if (options.fileSizeLimit >= 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
             rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }

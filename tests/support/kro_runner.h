@@ -20,9 +20,11 @@ struct TempDir {
 };
 
 struct RunOptions {
-    std::vector<std::string> env;  // NAME=VALUE added to the environment
-    long fileSizeLimit = -1;       // bytes; SIGXFSZ is ignored when set
+    std::vector<std::string> env{};  // NAME=VALUE added to the environment
+    long fileSizeLimit = -1;       // bytes; SIGXFSZ is left at its default, as in a shell
     bool faultShim = false;        // preload the fault shim, which env steers
+    std::vector<int> ignoredSignals{};  // set to be ignored before kro starts, as nohup does
+    std::string stdoutFile{};           // standard output goes to this file instead of the pipe
 };
 
 struct RunResult {
@@ -48,14 +50,14 @@ std::string text(const gw::Bytes& bytes);
 // One row of a command-line table: the folder kro starts in, what it must
 // print and return, and what the folder must hold afterwards.
 struct CliCase {
-    std::string name;
-    std::vector<std::string> args;
-    gw::Files files;  // the folder at the start
-    std::string out;  // standard output after the banner, exactly
+    std::string name{};
+    std::vector<std::string> args{};
+    gw::Files files{};  // the folder at the start
+    std::string out{};  // standard output after the banner, exactly
     int status = 0;
-    gw::Files written;  // what the folder holds afterwards besides the files above
+    gw::Files written{};  // what the folder holds afterwards besides the files above
                         // (a later entry of the same name replaces it; a folder is "NAME/")
-    RunOptions options;
+    RunOptions options{};
 };
 
 extern const std::string BANNER;

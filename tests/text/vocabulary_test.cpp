@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "common/game_file.h"
+#include <fstream>
+
 #include "game_writer.h"
+#include "kro_runner.h"
 #include "text/vocabulary.h"
 
 namespace {
@@ -103,3 +106,29 @@ TEST(Vocabulary, AgreesWithTheWriter)
 }
 
 }  // namespace
+
+TEST(Vocabulary, AWordLongerThanAnyIntEndToEnd)
+{
+    // A WORDS.TOK of 2 GiB and more whose one word runs for all of it: a
+    // sparse file, so it costs no disk. The word's length no longer fits an
+    // int, and is cut to 49 characters like any long word.
+    kt::TempDir dir;
+    Bytes head = table({{0, 52}});
+    head.push_back(0);  // the prefix count of the first word
+    const long long wordLength = (1LL << 31) + 100;
+    {
+        std::ofstream out(dir.path / "WORDS.TOK", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        out.seekp(static_cast<std::streamoff>(head.size() + wordLength - 1));
+        // The last character of the word: 'z' with bit 7 set, then its number and the end of the list.
+        const char tail[] = {static_cast<char>(('z' ^ 0x7F) | 0x80), 0x01, 0x02, 0x00};
+        out.write(tail, sizeof tail);
+    }
+    kt::RunResult result = kt::runKro(dir.path, {"-w"});
+    EXPECT_EQ(result.out, kt::BANNER + "\nConverting WORDS.TOK to WORDS.TXT... Done.");
+    EXPECT_EQ(result.status, 0);
+    // Zero bytes are the character 0x7F.
+    std::ifstream in(dir.path / "WORDS.TXT", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+        headings({{'A', "258 " + std::string(49, '\x7F') + "\n"}}));
+}
