@@ -86,6 +86,93 @@ TEST(RenderCommandLine, AFolderInTheOutputsPlace)
     EXPECT_EQ(tree.size(), 5u) << "no partial or temporary file";
 }
 
+TEST(RenderCommandLine, FailuresThatMustNotHide)
+{
+    const gw::Bytes picture = gw::hex("F0 01 F6 01 01 03 01 FF");
+    struct Case {
+        const char* name;
+        kt::RunOptions options;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        // The limit's signal at its default, as in (ulimit -f 0; kro-render ...).
+        {"a file size limit", {.fileSizeLimit = 0}, "Rendering P... Error: cannot write P.vis.png\n", ""},
+        {"standard output that cannot be written", {.stdoutFile = "/dev/full"}, "",
+            "kro-render: cannot write standard output: No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kt::TempDir dir;
+        gw::writeFiles(dir.path, {{"P", picture}});
+        kt::RunResult result = kt::runProgram(KRO_RENDER_BINARY, dir.path, {"-p", "P"}, c.options);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(kt::readTree(dir.path) == (gw::Files{{"P", picture}}));
+    }
+}
+
+TEST(RenderCommandLine, ReplacingTheImagesOfALongName)
+{
+    // Names whose images still fit a file name, up to the longest: the
+    // temporary name of a replaced image must fit as well.
+    for (std::size_t length : {236u, 240u, 247u}) {
+        SCOPED_TRACE(length);
+        kt::TempDir dir;
+        const std::string name(length, 'p');
+        gw::writeFiles(dir.path,
+            {{name, gw::hex("FF")}, {name + ".vis.png", gw::bytesOf("older")},
+                {name + ".pri.png", gw::bytesOf("older")}});
+        kt::RunResult result = render(dir, {"-p", name});
+        EXPECT_EQ(result.out, "Rendering " + name + "... Done.\n");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(kt::readTree(dir.path).size(), 3u) << "no temporary file";
+        kt::PngImage image;
+        EXPECT_TRUE(kt::readPng((dir.path / (name + ".vis.png")).string(), image));
+        EXPECT_TRUE(kt::readPng((dir.path / (name + ".pri.png")).string(), image));
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KRO_OWN_OPERATOR_NEW 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KRO_OWN_OPERATOR_NEW 1
+#endif
+#endif
+
+TEST(RenderCommandLine, OutOfMemoryFailsOneFile)
+{
+#ifdef KRO_OWN_OPERATOR_NEW
+    GTEST_SKIP() << "the sanitizers' operator new cannot be replaced by the fault shim";
+#endif
+    // 100 loops sharing one header of 100 cels sharing one 20 x 20 cel: a
+    // sheet of 2,099 x 2,099 pixels, more than operator new may give here.
+    gw::Bytes big = {0x01, 0x01, 100, 0x00, 0x00};
+    const std::size_t loop = 5 + 2 * 100;
+    for (int i = 0; i < 100; i++)
+        big.insert(big.end(), {static_cast<std::uint8_t>(loop), static_cast<std::uint8_t>(loop >> 8)});
+    big.push_back(100);
+    for (int j = 0; j < 100; j++)
+        big.insert(big.end(), {0xC9, 0x00});  // the cel at loop + 201
+    big.insert(big.end(), {20, 20, 0x00});
+    for (int r = 0; r < 20; r++)
+        big.insert(big.end(), {0xFF, 0xF5, 0x00});
+    kt::TempDir dir;
+    const gw::Bytes small = gw::hex("01 01 00 00 00");
+    gw::writeFiles(dir.path, {{"BIG", big}, {"V", small}});
+    kt::RunResult result = kt::runProgram(KRO_RENDER_BINARY, dir.path, {"-v", "BIG", "V"},
+        {.env = {"KRO_TEST_NEW_LIMIT=1000000"}, .faultShim = true});
+    EXPECT_EQ(result.out, "Rendering BIG... Error: out of memory\nRendering V... Done.\n");
+    EXPECT_EQ(result.status, 1);
+    gw::Files tree = kt::readTree(dir.path);
+    EXPECT_EQ(tree.count("BIG.cels.png"), 0u);
+    EXPECT_EQ(tree.count("V.cels.png"), 1u);
+    // Without the limit the same file renders.
+    EXPECT_EQ(render(dir, {"-v", "BIG"}).out, "Rendering BIG... Done.\n");
+}
+
 TEST(RenderCommandLine, EveryFileOfTheDemo)
 {
     kt::TempDir dir;

@@ -1,6 +1,8 @@
 // The view renderer against the test vectors and its layout rules.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "game_writer.h"
 #include "kro_runner.h"
 #include "png_reader.h"
@@ -55,6 +57,14 @@ TEST(ViewRender, Vectors)
             {". . 2 2", ". . 2 2", "3 . 1 .", ". . . .", "4 . . .", "4 . . ."}, false},
         {"a run in the transparent colour and a short row",
             gw::hex("01 01 01 00 00 07 00  01 03 00  03 01 05 51 12 00"), {". 1 1"}, false},
+        // Cels without pixels are read like any other.
+        {"a cel 0 wide with a run past its width", gw::hex("01 01 01 00 00 07 00  01 03 00  00 02 00 11 00 00"),
+            {"."}, true},
+        {"a cel 0 wide whose rows run out of data", gw::hex("01 01 01 00 00 07 00  01 03 00  00 02 00"), {"."},
+            true},
+        {"a cel 0 high reads no rows", gw::hex("01 01 01 00 00 07 00  01 03 00  03 00 00"), {"."}, false},
+        {"a cel 0 wide beside one with pixels",
+            gw::hex("01 01 01 00 00 07 00  02 05 00 0A 00  01 01 00 31 00  00 01 00 11 00"), {"3 ."}, true},
     };
     for (const Case& c : cases) {
         ViewSheet sheet = render(c.bytes);
@@ -112,6 +122,66 @@ TEST(ViewRender, HugeSheetsAreRefused)
     ViewSheet sheet = render(view);
     EXPECT_TRUE(sheet.tooLarge);
     EXPECT_TRUE(sheet.pixels.empty());
+}
+
+// A 16-bit little-endian value.
+void put16(gw::Bytes& bytes, std::size_t at, std::size_t value)
+{
+    bytes[at] = static_cast<std::uint8_t>(value);
+    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+TEST(ViewRender, CelsThatNeverEndCostBoundedWork)
+{
+    // A bound on the work, not a benchmark: reading such cel data once per
+    // loop took minutes. Each case must end in seconds however slow the build.
+    using Clock = std::chrono::steady_clock;
+
+    // 255 loops sharing one header of 255 cels that share one 2 x 2 cel whose
+    // first row never ends, in 64 KiB.
+    gw::Bytes shared(65536, 0x11);
+    shared[2] = 255;
+    const std::size_t loop = 5 + 2 * 255;
+    for (std::size_t i = 0; i < 255; i++)
+        put16(shared, 5 + 2 * i, loop);
+    shared[loop] = 255;
+    const std::size_t cel = loop + 1 + 2 * 255;
+    for (std::size_t j = 0; j < 255; j++)
+        put16(shared, loop + 1 + 2 * j, cel - loop);
+    shared[cel] = 2;
+    shared[cel + 1] = 2;
+    shared[cel + 2] = 0;
+    auto start = Clock::now();
+    ViewSheet sheet = render(shared);
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 10.0);
+    EXPECT_TRUE(sheet.damaged);
+    ASSERT_EQ(sheet.width, 255 * 3 - 1);
+    ASSERT_EQ(sheet.height, 255 * 3 - 1);
+    // Every cel shows its first row, 1 1, and nothing below it.
+    std::size_t ones = 0;
+    for (std::uint8_t p : sheet.pixels)
+        ones += p == 1;
+    EXPECT_EQ(ones, 255u * 255u * 2u);
+    EXPECT_EQ(sheet.pixels[0], 1);
+    EXPECT_EQ(sheet.pixels[static_cast<std::size_t>(sheet.width)], TRANSPARENT);
+
+    // 1 MiB: 127 loop headers of 255 cels each, every cel a distinct 1 x 1
+    // one in a run of bytes that never ends a row.
+    gw::Bytes distinct(1 << 20, 0x01);
+    distinct[2] = 255;
+    for (std::size_t i = 0; i < 255; i++) {
+        std::size_t header = 515 + 511 * (i % 127);
+        put16(distinct, 5 + 2 * i, header);
+        distinct[header] = 255;
+        for (std::size_t j = 0; j < 255; j++)
+            put16(distinct, header + 1 + 2 * j, 65536 - header + 255 * (i % 127) + j);
+    }
+    start = Clock::now();
+    sheet = render(distinct);
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 10.0);
+    EXPECT_TRUE(sheet.damaged);
+    EXPECT_EQ(sheet.width, 255 * 2 - 1);
+    EXPECT_EQ(sheet.pixels[0], 0) << "the first cel is read";
 }
 
 TEST(ViewRender, SheetReadBackFromPng)

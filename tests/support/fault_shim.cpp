@@ -8,6 +8,9 @@
 //                            without files that have no name do
 //   KRO_TEST_EIO=NAME        every read of the file opened as NAME fails
 //                            with EIO, as on a failing disk
+//   KRO_TEST_NEW_LIMIT=N     operator new throws std::bad_alloc for blocks
+//                            of more than N bytes (not under the sanitizers,
+//                            whose operator new is in the program itself)
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -17,6 +20,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/types.h>
+#include <new>
 #include <unistd.h>
 
 namespace {
@@ -138,3 +142,18 @@ extern "C" ssize_t pread64(int fd, void* buffer, std::size_t count, off64_t offs
     static Pread next = real<Pread>("pread64");
     return next(fd, buffer, count, offset);
 }
+
+void* operator new(std::size_t size)
+{
+    static const char* setting = std::getenv("KRO_TEST_NEW_LIMIT");
+    static const unsigned long long limit = setting != nullptr ? std::strtoull(setting, nullptr, 10) : ~0ull;
+    if (size > limit)
+        throw std::bad_alloc();
+    void* block = std::malloc(size > 0 ? size : 1);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
