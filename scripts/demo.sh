@@ -9,6 +9,8 @@ render=false
 [ "${1:-}" = "--render" ] && render=true
 targets=kro
 $render && targets="kro kro-render"
+# CMake and a compiler (and libpng for the images), installed when missing.
+bash "$top/scripts/deps.sh" "$($render && echo render || echo demo)"
 (cd "$top" && cmake --preset default >/dev/null && cmake --build --preset default -j "$(nproc)" --target $targets >/dev/null)
 run=$(mktemp -d "${TMPDIR:-/tmp}/kro-demo-XXXXXX")
 cp -r "$top/examples/demo/." "$run"

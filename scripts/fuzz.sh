@@ -25,6 +25,17 @@ for target in $targets; do
   pids+=($!)
 done
 
+# A line every 15 s while the targets run, so that a long run shows it is alive.
+(
+  waited=0
+  while [ "$waited" -lt "$seconds" ]; do
+    sleep 15
+    waited=$((waited + 15))
+    [ "$waited" -lt "$seconds" ] && echo "fuzzing: ${waited} s of ${seconds} s"
+  done
+) &
+ticker=$!
+
 passed=0
 failed=0
 set -- $targets
@@ -42,5 +53,7 @@ for pid in "${pids[@]}"; do
     tail -n 40 "$build/findings/$target.log"
   fi
 done
+kill "$ticker" 2>/dev/null
+wait "$ticker" 2>/dev/null
 echo "fuzz: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

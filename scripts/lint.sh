@@ -12,15 +12,21 @@ echo "formatted"
 
 echo "== clang-tidy"
 cmake --preset lint >/dev/null
-cmake --build --preset lint -j "$jobs" >/dev/null
+echo "building the lint tree (every target, for its compile commands)"
+cmake --build --preset lint -j "$jobs" | grep -E "^\[ *[0-9]+%\] Built target" || true
+test "${PIPESTATUS[0]}" -eq 0
 python3 - <<'PY' >build-lint/files.txt
 import json, os
 top = os.getcwd()
 files = {e["file"] for e in json.load(open("build-lint/compile_commands.json"))}
 print("\n".join(sorted(f for f in files if f.startswith(top + "/") and "/build" not in f)))
 PY
-if ! xargs -P "$jobs" -n 2 clang-tidy -p build-lint --quiet <build-lint/files.txt >build-lint/tidy.txt 2>&1; then
-  grep -E "warning:|error:" build-lint/tidy.txt || cat build-lint/tidy.txt
+# One line per file as it is checked; the findings of all at the end.
+rm -rf build-lint/tidy && mkdir -p build-lint/tidy
+if ! xargs -P "$jobs" -I{} sh -c \
+  'out="build-lint/tidy/$(echo "$1" | tr / _).txt"; clang-tidy -p build-lint --quiet "$1" >"$out" 2>&1 && echo "  checked ${1#$2/}" || { echo "  FINDINGS in ${1#$2/}"; exit 1; }' \
+  sh {} "$PWD" <build-lint/files.txt; then
+  cat build-lint/tidy/*.txt | grep -E "warning:|error:" || cat build-lint/tidy/*.txt
   exit 1
 fi
 echo "no findings in $(wc -l <build-lint/files.txt) files"

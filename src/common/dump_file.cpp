@@ -95,9 +95,14 @@ bool withTempName(DumpFile& file, const std::string& name, bool (*make)(DumpFile
     std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     std::size_t longest = nameMax(folder);
     for (int attempt = 0; attempt < 100; attempt++) {
-        std::string tail = ".kro" + pid + "-" + std::to_string(attempt);
+        std::string tail = ".kro" + pid;
+        tail += "-";
+        tail += std::to_string(attempt);
         std::size_t room = longest > tail.size() + 1 ? longest - tail.size() - 1 : 0;
-        std::string tempName = folder + "." + base.substr(0, room) + tail;
+        std::string tempName = folder;
+        tempName += ".";
+        tempName.append(base, 0, room);
+        tempName += tail;
         if (!takeSlot(file, tempName))
             return false;
         if (make(file))

@@ -66,8 +66,8 @@ TEST(Faults, SignalsLeaveNoTemporaryFile)
         {"under a temporary name", {"-a"}, {"KRO_TEST_NO_TMPFILE=1"}, false, allStarted},
         {"replacing under a temporary name", {"-l", "0"}, {"KRO_TEST_NO_TMPFILE=1"}, true, "Extracting LOGIC.0... "},
     };
-    for (auto [signal, number] : {std::pair{"TERM", SIGTERM}, std::pair{"INT", SIGINT}, std::pair{"HUP", SIGHUP},
-             std::pair{"QUIT", SIGQUIT}}) {
+    for (auto [signal, number] :
+        {std::pair{"TERM", SIGTERM}, std::pair{"INT", SIGINT}, std::pair{"HUP", SIGHUP}, std::pair{"QUIT", SIGQUIT}}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string("SIG") + signal + ", " + c.name);
             kt::TempDir dir;
@@ -90,10 +90,15 @@ TEST(Faults, SignalsIgnoredByTheParentStayIgnored)
     // Under nohup, or after trap '' INT, the signal changes nothing.
     gw::DemoGame demo = gw::demoGame();
     for (auto [signal, number] : {std::pair{"HUP", SIGHUP}, std::pair{"INT", SIGINT}, std::pair{"TERM", SIGTERM}}) {
-        kt::RunOptions options{.env = {std::string("KRO_TEST_RAISE=") + signal}, .faultShim = true,
-            .ignoredSignals = {number}};
-        kt::expectCase({.name = std::string("SIG") + signal + " ignored", .args = {"-a"}, .files = demo.files,
-            .out = demo.output, .status = 0, .written = demo.extracted, .options = options});
+        kt::RunOptions options{
+            .env = {std::string("KRO_TEST_RAISE=") + signal}, .faultShim = true, .ignoredSignals = {number}};
+        kt::expectCase({.name = std::string("SIG") + signal + " ignored",
+            .args = {"-a"},
+            .files = demo.files,
+            .out = demo.output,
+            .status = 0,
+            .written = demo.extracted,
+            .options = options});
     }
 }
 
@@ -123,20 +128,43 @@ TEST(Faults, ReadErrorsAreErrors)
     const gw::Files demo = demoWith({});
     const std::string allStarted = "\nPlease wait while extracting...\nExtracting LOGIC files... ";
     const CliCase cases[] = {
-        {.name = "a record's header", .args = {"-l", "0"}, .files = demo, .out = "Error!\nCannot read DEMOVOL.0.",
-            .status = 1, .options = failing("DEMOVOL.0")},
-        {.name = "a record's header in -a", .args = {"-a"}, .files = demo,
-            .out = allStarted + "Error!\nCannot read DEMOVOL.0.", .status = 1, .written = {{"LOGIC/", {}}},
+        {.name = "a record's header",
+            .args = {"-l", "0"},
+            .files = demo,
+            .out = "Error!\nCannot read DEMOVOL.0.",
+            .status = 1,
             .options = failing("DEMOVOL.0")},
-        {.name = "the directory", .args = {"-l", "0"}, .files = demo, .out = "Error!\nCannot read DEMODIR.",
-            .status = 1, .options = failing("DEMODIR")},
-        {.name = "the directory in -a", .args = {"-a"}, .files = demo,
-            .out = allStarted + "Error!\nCannot read DEMODIR.", .status = 1, .written = {{"LOGIC/", {}}},
+        {.name = "a record's header in -a",
+            .args = {"-a"},
+            .files = demo,
+            .out = allStarted + "Error!\nCannot read DEMOVOL.0.",
+            .status = 1,
+            .written = {{"LOGIC/", {}}},
+            .options = failing("DEMOVOL.0")},
+        {.name = "the directory",
+            .args = {"-l", "0"},
+            .files = demo,
+            .out = "Error!\nCannot read DEMODIR.",
+            .status = 1,
             .options = failing("DEMODIR")},
-        {.name = "WORDS.TOK", .args = {"-w"}, .files = demo,
-            .out = "\nConverting WORDS.TOK to WORDS.TXT... Error!\nCannot read WORDS.TOK.\n", .status = 1,
+        {.name = "the directory in -a",
+            .args = {"-a"},
+            .files = demo,
+            .out = allStarted + "Error!\nCannot read DEMODIR.",
+            .status = 1,
+            .written = {{"LOGIC/", {}}},
+            .options = failing("DEMODIR")},
+        {.name = "WORDS.TOK",
+            .args = {"-w"},
+            .files = demo,
+            .out = "\nConverting WORDS.TOK to WORDS.TXT... Error!\nCannot read WORDS.TOK.\n",
+            .status = 1,
             .options = failing("WORDS.TOK")},
-        {.name = "OBJECT", .args = {"-o"}, .files = demo, .out = "Read error!\n", .status = 1,
+        {.name = "OBJECT",
+            .args = {"-o"},
+            .files = demo,
+            .out = "Read error!\n",
+            .status = 1,
             .options = failing("OBJECT")},
     };
     for (const CliCase& c : cases)
@@ -147,8 +175,11 @@ TEST(Faults, FileSizeLimitIsReportedNotFatal)
 {
     // As in (ulimit -f 0; kro -p 2): the limit's signal at its default.
     gw::DemoGame demo = gw::demoGame();
-    kt::expectCase({.name = "ulimit -f 0", .args = {"-p", "2"}, .files = demo.files,
-        .out = "Extracting PICTURE.2... Error writing dump file : PICTURE.2\n", .status = 1,
+    kt::expectCase({.name = "ulimit -f 0",
+        .args = {"-p", "2"},
+        .files = demo.files,
+        .out = "Extracting PICTURE.2... Error writing dump file : PICTURE.2\n",
+        .status = 1,
         .options = {.fileSizeLimit = 0}});
 }
 

@@ -162,8 +162,8 @@ TEST(RenderCommandLine, OutOfMemoryFailsOneFile)
     kt::TempDir dir;
     const gw::Bytes small = gw::hex("01 01 00 00 00");
     gw::writeFiles(dir.path, {{"BIG", big}, {"V", small}});
-    kt::RunResult result = kt::runProgram(KRO_RENDER_BINARY, dir.path, {"-v", "BIG", "V"},
-        {.env = {"KRO_TEST_NEW_LIMIT=1000000"}, .faultShim = true});
+    kt::RunResult result = kt::runProgram(
+        KRO_RENDER_BINARY, dir.path, {"-v", "BIG", "V"}, {.env = {"KRO_TEST_NEW_LIMIT=1000000"}, .faultShim = true});
     EXPECT_EQ(result.out, "Rendering BIG... Error: out of memory\nRendering V... Done.\n");
     EXPECT_EQ(result.status, 1);
     gw::Files tree = kt::readTree(dir.path);

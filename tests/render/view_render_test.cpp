@@ -58,10 +58,9 @@ TEST(ViewRender, Vectors)
         {"a run in the transparent colour and a short row",
             gw::hex("01 01 01 00 00 07 00  01 03 00  03 01 05 51 12 00"), {". 1 1"}, false},
         // Cels without pixels are read like any other.
-        {"a cel 0 wide with a run past its width", gw::hex("01 01 01 00 00 07 00  01 03 00  00 02 00 11 00 00"),
-            {"."}, true},
-        {"a cel 0 wide whose rows run out of data", gw::hex("01 01 01 00 00 07 00  01 03 00  00 02 00"), {"."},
+        {"a cel 0 wide with a run past its width", gw::hex("01 01 01 00 00 07 00  01 03 00  00 02 00 11 00 00"), {"."},
             true},
+        {"a cel 0 wide whose rows run out of data", gw::hex("01 01 01 00 00 07 00  01 03 00  00 02 00"), {"."}, true},
         {"a cel 0 high reads no rows", gw::hex("01 01 01 00 00 07 00  01 03 00  03 00 00"), {"."}, false},
         {"a cel 0 wide beside one with pixels",
             gw::hex("01 01 01 00 00 07 00  02 05 00 0A 00  01 01 00 31 00  00 01 00 11 00"), {"3 ."}, true},

@@ -19,8 +19,8 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/types.h>
 #include <new>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace {

@@ -20,9 +20,9 @@ struct TempDir {
 };
 
 struct RunOptions {
-    std::vector<std::string> env{};  // NAME=VALUE added to the environment
-    long fileSizeLimit = -1;       // bytes; SIGXFSZ is left at its default, as in a shell
-    bool faultShim = false;        // preload the fault shim, which env steers
+    std::vector<std::string> env{};     // NAME=VALUE added to the environment
+    long fileSizeLimit = -1;            // bytes; SIGXFSZ is left at its default, as in a shell
+    bool faultShim = false;             // preload the fault shim, which env steers
     std::vector<int> ignoredSignals{};  // set to be ignored before kro starts, as nohup does
     std::string stdoutFile{};           // standard output goes to this file instead of the pipe
 };
@@ -56,7 +56,7 @@ struct CliCase {
     std::string out{};  // standard output after the banner, exactly
     int status = 0;
     gw::Files written{};  // what the folder holds afterwards besides the files above
-                        // (a later entry of the same name replaces it; a folder is "NAME/")
+                          // (a later entry of the same name replaces it; a folder is "NAME/")
     RunOptions options{};
 };
 

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that a job needs and this machine lacks:
+#   bash scripts/deps.sh demo     kro alone: CMake and a C++ compiler
+#   bash scripts/deps.sh render   the same and libpng, for kro-render
+#   bash scripts/deps.sh test     everything the whole test suite uses
+# As root it runs apt-get; otherwise it prints the exact command to run and
+# ends with status 1. Nothing is installed when nothing is missing.
+set -euo pipefail
+
+job=${1:-}
+case "$job" in
+  demo) wanted=(cmake make g++) ;;
+  render) wanted=(cmake make g++ libpng-dev) ;;
+  test)
+    wanted=(
+      cmake make g++ libpng-dev libgtest-dev
+      # The sanitizer build and the fuzz targets: clang and its runtimes.
+      clang libclang-rt-14-dev
+      # The lint step: formatting, static analysis, and the benchmarks it builds.
+      clang-format clang-tidy cppcheck libbenchmark-dev python3 git
+      # The package check: dpkg-shlibdeps for the dependencies, man for the pages.
+      dpkg-dev man-db
+    )
+    ;;
+  *)
+    echo "usage: bash scripts/deps.sh demo|render|test" >&2
+    exit 2
+    ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+[ "${#missing[@]}" -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing Debian packages for '$job': ${missing[*]}" >&2
+  echo "Install them with:" >&2
+  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+echo "== installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q "${missing[@]}"
