@@ -26,23 +26,34 @@ echo "== cmake --install"
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 test -x "$work/prefix/bin/kro"
 test -x "$work/prefix/bin/kro-render"
-test -f "$work/prefix/share/man/man1/kro.1"
-test -f "$work/prefix/share/man/man1/kro-render.1"
+test -f "$work/prefix/share/doc/kro/copyright"
+# The manual pages, gzipped, and what man shows of them.
+for page in kro kro-render; do
+  gzip -t "$work/prefix/share/man/man1/$page.1.gz"
+  gzip -dc "$work/prefix/share/man/man1/$page.1.gz" | cmp - "$top/docs/$page.1"
+done
 if command -v man >/dev/null; then
-  MANWIDTH=80 man -l "$work/prefix/share/man/man1/kro.1" | grep -q "KRO_TEXT_KEY"
-  MANWIDTH=80 man -l "$work/prefix/share/man/man1/kro-render.1" | grep -q "cels.png"
+  MANWIDTH=80 man -l "$work/prefix/share/man/man1/kro.1.gz" | grep -q "KRO_TEXT_KEY"
+  MANWIDTH=80 man -l "$work/prefix/share/man/man1/kro-render.1.gz" | grep -q "cels.png"
 fi
 run_demo "$work/prefix/bin" installed
 
 echo "== cpack -G DEB, -G TGZ"
 (cd "$build" && cpack -G DEB >/dev/null && cpack -G TGZ >/dev/null)
 deb=$(ls "$build"/kro_*.deb)
-tgz=$(ls "$build"/kro-*.tar.gz)
+tgz=$(ls "$build"/kro-*-"$(uname -m)".tar.gz)
+echo "tarball: $(basename "$tgz")"
 dpkg-deb -f "$deb" Package Version Architecture Maintainer Depends
+# Every line of the description fits a terminal.
+dpkg-deb -f "$deb" Description | awk 'length > 80 { print "description line too long: " $0; bad = 1 } END { exit bad }'
 mkdir -p "$work/deb" "$work/tgz"
 dpkg -x "$deb" "$work/deb"
 tar -xzf "$tgz" -C "$work/tgz"
-test -f "$work/deb/usr/share/man/man1/kro-render.1"
+for tree in "$work/deb/usr" "$(dirname "$(dirname "$(ls "$work"/tgz/*/bin/kro)")")"; do
+  test -f "$tree/share/man/man1/kro.1.gz"
+  test -f "$tree/share/man/man1/kro-render.1.gz"
+  cmp "$tree/share/doc/kro/copyright" "$top/docs/copyright"
+done
 run_demo "$work/deb/usr/bin" packaged
 run_demo "$(dirname "$(ls "$work"/tgz/*/bin/kro)")" tarball
 

@@ -69,7 +69,7 @@ TEST(Extract, EachKindOfRecordGetsItsDecoder)
         {"every resource of a type", {"-v", "ALL"}, files, "Extracting VIEW files... Done.\n", 0,
             {{"VIEW/VIEW.0", VIEW_PLAIN}, {"VIEW/VIEW.1", VIEW_LZW}}, {}},
         {"the text key setting", {"-l2", "0"}, files, done("LOGIC.0"), 0,
-            {{"LOGIC.0", gw::makeLogicV2(CODE, MESSAGES, "Sierra")}}, {{"KRO_TEXT_KEY=Sierra"}, -1}},
+            {{"LOGIC.0", gw::makeLogicV2(CODE, MESSAGES, "Quibbet")}}, {.env = {"KRO_TEXT_KEY=Quibbet"}}},
     };
     for (const CliCase& c : cases)
         kt::expectCase(c);

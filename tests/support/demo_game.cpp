@@ -1,6 +1,8 @@
 // The bundled demo game, and what kro must make of it.
 #include "demo_game.h"
 
+#include <algorithm>
+
 namespace gw {
 
 namespace {
@@ -36,6 +38,77 @@ const char* const SCENE = "F0 06 F6 00 78 28 78 F6 64 78 9F 78"                 
                           "F0 09 F2 0B F8 05 A6"                                    // river, priority 11
                           "F3 F0 0E F9 07 FA 82 1C"                                 // the sun, a round brush
                           "F0 0A F9 24 FA 20 18 8C 10 2A 8E 18 78 8C 30 86 8A FF";  // bushes, splattered
+
+// Sprites, a row of art per string: a hexadecimal digit is that colour,
+// '.' is transparent.
+using Cel = std::vector<std::string>;
+
+// A figure walking right: standing, then a stride with each leg forward.
+const std::vector<Cel> WALKER = {
+    {"..666..", ".6666C.", "..CCCC.", "...CC..", "..444..", ".44444.", "C.444.C", "..444..", "..111..", "..1.1..",
+        "..1.1..", "..1.1..", ".00.00."},
+    {"..666..", ".6666C.", "..CCCC.", "...CC..", "..444..", ".44444.", ".4444C.", "..444..", "..111..", ".11.11.",
+        ".1...1.", "1.....1", "0.....00"},
+    {"..666..", ".6666C.", "..CCCC.", "...CC..", "..444..", ".4444..", ".C444..", "..444..", "..111..", "..11...",
+        "..1.1..", ".1..1..", ".0..00."},
+};
+// A golden key.
+const std::vector<Cel> KEY = {
+    {".EEE.......", "E...E......", "E...EEEEEEE", "E...E...E.E", ".EEE....E.E"},
+};
+// A torch whose flame flickers.
+const std::vector<Cel> TORCH = {
+    {"...E...", "..EEE..", ".EECEE.", ".E4C4E.", "..444..", "...6...", "...6...", "...6...", "...6..."},
+    {"..E....", "..EE...", ".ECEE..", ".E44CE.", "..444..", "...6...", "...6...", "...6...", "...6..."},
+};
+
+// A cel's bytes: width, height, the mirror and transparency byte, then per
+// row runs of one colour (at most 15 pixels each) and a 0; the transparent
+// pixels that end a row are left to the 0.
+Bytes celBytes(const Cel& art, std::uint8_t third)
+{
+    constexpr int TRANSPARENT_COLOUR = 3;
+    std::size_t width = 0;
+    for (const std::string& row : art)
+        width = std::max(width, row.size());
+    Bytes out = {static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(art.size()),
+        static_cast<std::uint8_t>(third | TRANSPARENT_COLOUR)};
+    for (std::string row : art) {
+        row.erase(row.find_last_not_of('.') + 1);
+        for (std::size_t x = 0; x < row.size();) {
+            std::size_t run = 1;
+            while (x + run < row.size() && row[x + run] == row[x] && run < 15)
+                run++;
+            int colour = row[x] == '.' ? TRANSPARENT_COLOUR : std::stoi(std::string(1, row[x]), nullptr, 16);
+            out.push_back(static_cast<std::uint8_t>(colour << 4 | static_cast<int>(run)));
+            x += run;
+        }
+        out.push_back(0);
+    }
+    return out;
+}
+
+// A view of one loop of cels; with mirrored, a second loop shares the first
+// loop's cels and shows them mirrored, as a figure that walks both ways.
+Bytes spriteView(const std::vector<Cel>& cels, bool mirrored)
+{
+    const std::size_t loops = mirrored ? 2 : 1;
+    const std::size_t loop = 5 + 2 * loops;
+    Bytes out = {0x01, 0x01, static_cast<std::uint8_t>(loops), 0x00, 0x00};
+    for (std::size_t i = 0; i < loops; i++)
+        out.insert(out.end(), {static_cast<std::uint8_t>(loop), static_cast<std::uint8_t>(loop >> 8)});
+    out.push_back(static_cast<std::uint8_t>(cels.size()));
+    Bytes celData;
+    std::size_t next = 1 + 2 * cels.size();
+    for (const Cel& cel : cels) {
+        out.insert(out.end(), {static_cast<std::uint8_t>(next), static_cast<std::uint8_t>(next >> 8)});
+        Bytes bytes = celBytes(cel, mirrored ? 0x80 : 0x00);  // home loop 0
+        celData.insert(celData.end(), bytes.begin(), bytes.end());
+        next += bytes.size();
+    }
+    out.insert(out.end(), celData.begin(), celData.end());
+    return out;
+}
 
 const std::vector<std::pair<std::string, std::uint16_t>> WORDS = {
     {"anyword", 1},
@@ -93,11 +166,11 @@ DemoGame demoGame()
         Bytes picture = n == 0 ? hex(SCENE) : makePicture(100 + n, 400 + 300 * n);
         add(1, static_cast<int>(n % 2), pictureRecord(picture), picture);
     }
-    // Views, one stored as it is, the others LZW-compressed.
-    for (std::uint32_t n = 0; n < 3; n++) {
-        Bytes view = makeView(200 + n, 2 + static_cast<int>(n));
-        add(2, static_cast<int>(n % 2), n == 0 ? plainRecord(view) : lzwRecord(view), view);
-    }
+    // Views: the walking figure stored as it is, the key and the torch
+    // LZW-compressed.
+    const Bytes views[] = {spriteView(WALKER, true), spriteView(KEY, false), spriteView(TORCH, false)};
+    for (std::size_t n = 0; n < std::size(views); n++)
+        add(2, static_cast<int>(n % 2), n == 0 ? plainRecord(views[n]) : lzwRecord(views[n]), views[n]);
     // Sounds: four channels of notes, each closed by FF FF.
     for (std::uint32_t n = 0; n < 2; n++) {
         Bytes sound = {0x08, 0x00, 0x20, 0x00, 0x38, 0x00, 0x50, 0x00};

@@ -41,7 +41,7 @@ TEST(ObjectFile, Conversions)
         {"an existing OBJECT.NEW is replaced", {"-o"}, {{"OBJECT", plain}, {"OBJECT.NEW", {9}}},
             converting("encrypted"), 0, {{"OBJECT.NEW", enciphered}}, {}},
         {"the key setting", {"-o"}, {{"OBJECT", Bytes(4, 0)}}, converting("encrypted"), 0,
-            {{"OBJECT.NEW", gw::bytesOf("xyxy")}}, {{"KRO_TEXT_KEY=xy"}, -1}},
+            {{"OBJECT.NEW", gw::bytesOf("xyxy")}}, {.env = {"KRO_TEXT_KEY=xy"}}},
         {"no OBJECT", {"-o"}, {}, "Couldn't open file: OBJECT\n", 1, {}, {}},
         {"an empty OBJECT leaves no OBJECT.NEW", {"-o"}, {{"OBJECT", {}}}, "Read error!\n", 1, {}, {}},
         {"an empty OBJECT leaves an older OBJECT.NEW as it was", {"-o"}, {{"OBJECT", {}}, {"OBJECT.NEW", {7, 7}}},
