@@ -18,8 +18,8 @@ case "$job" in
       clang libclang-rt-14-dev
       # The lint step: formatting, static analysis, and the benchmarks it builds.
       clang-format clang-tidy cppcheck libbenchmark-dev python3 git
-      # The package check: dpkg-shlibdeps for the dependencies, man for the pages.
-      dpkg-dev man-db
+      # The package check: dpkg-shlibdeps and file for the dependencies, man for the pages.
+      dpkg-dev file man-db
     )
     ;;
   *)
