@@ -46,8 +46,10 @@ void drawCel(const std::uint8_t* data, std::size_t length, std::size_t pos, std:
         std::uint8_t colour = b >> 4 == transparent ? TRANSPARENT : static_cast<std::uint8_t>(b >> 4);
         long count = b & 0x0F;
         long inside = std::clamp(w - column, 0L, count);
-        std::uint8_t* out = grid + static_cast<std::size_t>(row) * static_cast<std::size_t>(w);
-        std::fill(out + column, out + column + inside, colour);
+        if (inside > 0) {
+            std::uint8_t* out = grid + static_cast<std::size_t>(row) * static_cast<std::size_t>(w);
+            std::fill(out + column, out + column + inside, colour);
+        }
         if (inside < count)
             damaged = true;  // pixels past the width are dropped
         column += count;
