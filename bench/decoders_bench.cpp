@@ -9,6 +9,7 @@
 #include "decoders/lzw.h"
 #include "decoders/picture.h"
 #include "game_writer.h"
+#include "gamefiles/extract.h"
 
 namespace {
 
@@ -16,14 +17,12 @@ void BM_expand(benchmark::State& state)
 {
     const gw::Bytes text = gw::makeText(11, 65535);
     const gw::Bytes stream = gw::lzwEncode(text);
-    initLZW();
+    LzwTables tables;
     // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the benchmark loop's idiom
     for (auto _ : state) {
-        resetLZW();
-        expand(stream, outputBuf, static_cast<int>(text.size()));
+        expand(tables, stream, outputBuf, static_cast<int>(text.size()));
         benchmark::DoNotOptimize(outputBuf.data());
     }
-    closeLZW();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_expand);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/dump_file.h"
+#include "gamefiles/extract.h"
 #include "text/logic_messages.h"
 #include "text/text_cipher.h"
 

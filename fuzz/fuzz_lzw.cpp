@@ -14,13 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 2)
         return 0;
-    static bool ready = false;
-    static gw::ReferenceLzw* reference = nullptr;
-    if (!ready) {
-        initLZW();
-        reference = new gw::ReferenceLzw;
-        ready = true;
-    }
+    static LzwTables tables;
+    static gw::ReferenceLzw reference;
     // Up to 32 KiB: enough for the widths to reach 11 bits and start over.
     int fileLength = (data[0] | data[1] << 8) & 0x7FFF;
     std::vector<std::uint8_t> stream(data + 2, data + size);
@@ -31,9 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static std::vector<std::uint8_t> expected(OUTPUT_BUF_SIZE);
     std::fill(out.begin(), out.end(), 0xEE);
     std::fill(expected.begin(), expected.end(), 0xEE);
-    resetLZW();
-    bool ok = expand(stream, out, fileLength);
-    bool expectedOk = reference->expand(stream, expected, static_cast<std::size_t>(fileLength));
+    bool ok = expand(tables, stream, out, fileLength);
+    bool expectedOk = reference.expand(stream, expected, static_cast<std::size_t>(fileLength));
     if (ok != expectedOk || (ok && !std::equal(out.begin(), out.begin() + fileLength, expected.begin())))
         std::abort();
     // Nothing lands past the expanded length plus one string and the block

@@ -12,17 +12,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static bool ready = false;
-    if (!ready) {
-        initLZW();
-        ready = true;
-    }
+    static LzwTables tables;
     if (size > MAX_RECORD_LENGTH)
         size = MAX_RECORD_LENGTH;
     std::vector<std::uint8_t> plain(data, data + size);
     std::vector<std::uint8_t> stream = gw::lzwEncode(plain);
-    resetLZW();
-    if (!expand(stream, outputBuf, static_cast<int>(size)))
+    if (!expand(tables, stream, outputBuf, static_cast<int>(size)))
         std::abort();
     if (!std::equal(plain.begin(), plain.end(), outputBuf.begin()))
         std::abort();

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GameFile tok;
     openGameMemory(tok, data, size);
     std::string text;
-    listWords(tok, text, nullptr);
+    listWords(tok, text);
     if (!wellFormed(text))
         std::abort();
     return 0;

@@ -7,12 +7,11 @@
 #include <cstring>
 #include <new>
 
+#include "app/operations.h"
 #include "common/buffers.h"
 #include "common/report.h"
 #include "gamefiles/directory.h"
 #include "gamefiles/extract.h"
-#include "text/object_file.h"
-#include "text/vocabulary.h"
 
 namespace {
 
@@ -65,6 +64,8 @@ int oneArgument(const char* option)
     case 'w':
         return extractWordsTok() ? STATUS_OK : STATUS_FAILED;
     default:
+        // No space before the colon here, one in invalidOption: both texts
+        // are exact, and scripts match them; neither is a typo to mend.
         say("Invalid option: %s\n", option);
         return STATUS_USAGE;
     }
@@ -72,24 +73,30 @@ int oneArgument(const char* option)
 
 int invalidOption(const char* option)
 {
+    // With a space before the colon, unlike the one-argument text in
+    // oneArgument: both are exact as they stand.
     say("Invalid option : %s\n", option);
     return STATUS_USAGE;
 }
 
-// The letter's resource type, or -1 for any other letter.
-int letterType(char letter)
+// The letter's resource type; false for any other letter.
+bool letterType(char letter, AgiFileType& agiFileType)
 {
     switch (letter) {
     case 'l':
-        return LOGIC;
+        agiFileType = LOGIC;
+        return true;
     case 'p':
-        return PICTURE;
+        agiFileType = PICTURE;
+        return true;
     case 'v':
-        return VIEW;
+        agiFileType = VIEW;
+        return true;
     case 's':
-        return SOUND;
+        agiFileType = SOUND;
+        return true;
     default:
-        return -1;
+        return false;
     }
 }
 
@@ -114,8 +121,8 @@ int twoArguments(const char* option, const char* number)
         say("File number must be a postive number\n");
         return STATUS_USAGE;
     }
-    int agiFileType = letterType(letter);
-    if (agiFileType < 0)
+    AgiFileType agiFileType = LOGIC;
+    if (!letterType(letter, agiFileType))
         return invalidOption(option);
     // Views and sounds carry no message text.
     if (agiFileType == VIEW || agiFileType == SOUND)
@@ -141,21 +148,6 @@ int dispatch(int argc, char** argv)
 }
 
 }  // namespace
-
-bool extractComplete()
-{
-    say("\nPlease wait while extracting...\n");
-    // An entry passed over, or a failed OBJECT or WORDS.TOK step, is
-    // reported by its own message; the next step runs all the same, and the
-    // run's status says that something was not done.
-    bool allDone = true;
-    for (int agiFileType = LOGIC; agiFileType <= SOUND; agiFileType++)
-        allDone = extractAll(agiFileType) && allDone;
-    allDone = extractObjFile() && allDone;
-    allDone = extractWordsTok() && allDone;
-    say("\n\nAll done!");
-    return allDone;
-}
 
 int kroMain(int argc, char** argv)
 {

@@ -5,7 +5,3 @@
 // 0 on success and after the usage text, 2 for a wrong command line, 1 when
 // an operation failed (fatal errors included, which end the run at once).
 int kroMain(int argc, char** argv);
-
-// -a: every resource type, then OBJECT and WORDS.TOK. Returns false when an
-// entry was passed over or the OBJECT or the WORDS.TOK step failed.
-bool extractComplete();

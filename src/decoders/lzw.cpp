@@ -6,56 +6,28 @@
 #include <cstddef>
 #include <cstring>
 
-std::uint32_t* prefix_code = nullptr;
-std::uint8_t* append_character = nullptr;
-std::array<std::uint8_t, DECODE_STACK_SIZE> decode_stack{};
-int BITS = 0;
-int MAX_VALUE = 0;
-int MAX_CODE = 0;
-
 namespace {
-int input_bit_count = 0;
-std::uint64_t input_bit_buffer = 0;
-}  // namespace
 
-void initLZW()
-{
-    closeLZW();
-    // Zero-filled, so that a damaged stream that names entries it never
-    // stored reads the same bytes on every run.
-    prefix_code = new std::uint32_t[LZW_TABLE_SIZE]();
-    append_character = new std::uint8_t[LZW_TABLE_SIZE]();
-}
+// The code width, which belongs to one expansion like the bit reader.
+struct Width {
+    int BITS = 0;
+    int MAX_VALUE = 0;
+    int MAX_CODE = 0;
+};
 
-void resetLZW()
-{
-    input_bit_count = 0;
-    input_bit_buffer = 0;
-}
-
-void closeLZW()
-{
-    delete[] prefix_code;
-    delete[] append_character;
-    prefix_code = nullptr;
-    append_character = nullptr;
-}
-
-int setBITS(int value)
+// Sets the code width; returns 1 when the width (12) is refused, else 0.
+int setBITS(Width& width, int value)
 {
     if (value == 12)
         return 1;
-    BITS = value;
-    MAX_VALUE = (1 << BITS) - 1;
-    MAX_CODE = MAX_VALUE - 1;
+    width.BITS = value;
+    width.MAX_VALUE = (1 << width.BITS) - 1;
+    width.MAX_CODE = width.MAX_VALUE - 1;
     return 0;
 }
 
-namespace {
-
 // The bit reader's step, on state the caller holds: expand keeps it in
-// locals, which the compiler can leave in registers, since every byte it
-// writes could otherwise alias the program-wide variables.
+// locals, which the compiler can leave in registers.
 //
 // The bits are taken in stream order whatever the reader's width: here 64
 // bits, filled eight bytes at a time while eight are left. The bits of a
@@ -93,14 +65,11 @@ inline unsigned readCode(
     return code;
 }
 
-}  // namespace
-
-unsigned input_code(const std::uint8_t** input, const std::uint8_t* inputEnd)
-{
-    return readCode(input_bit_count, input_bit_buffer, BITS, *input, inputEnd);
-}
-
-std::uint8_t* decode_string(std::uint8_t* buffer, unsigned code)
+// Unwinds the string of code from buffer up, last byte first, and returns
+// the position of its first byte; nullptr when the string does not fit in
+// the decode stack (only damaged data gets there).
+std::uint8_t* decode_string(std::uint8_t* buffer, const std::uint32_t* prefix_code,
+    const std::uint8_t* append_character, std::array<std::uint8_t, DECODE_STACK_SIZE>& decode_stack, unsigned code)
 {
     std::uint8_t* const last = decode_stack.data() + DECODE_STACK_SIZE - 1;
     // Codes and stored prefixes never exceed 11 bits, so every index read
@@ -116,8 +85,6 @@ std::uint8_t* decode_string(std::uint8_t* buffer, unsigned code)
     *buffer = static_cast<std::uint8_t>(code);
     return buffer;
 }
-
-namespace {
 
 // Where the string of each entry stored since the last start-over was
 // written. An entry's string is its prefix's string followed by the first
@@ -136,11 +103,9 @@ struct WrittenEntry {
     std::uint32_t length;
     std::uint32_t stamp;  // the expansion and start-over it was stored in
 };
-std::array<WrittenEntry, READABLE_CODES> written{};
 // Stamps rise; the literals hold the highest, so that one comparison with
 // the current stamp tells whether an entry can be copied.
 constexpr std::uint32_t LITERAL_STAMP = 0xFFFFFFFF;
-std::uint32_t expansion_stamp = 0;
 // The literals' strings, with room behind the last for a 16-byte copy.
 constexpr std::size_t COPY_BLOCK = 16;
 const std::array<std::uint8_t, 256 + COPY_BLOCK> literals = [] {
@@ -150,16 +115,36 @@ const std::array<std::uint8_t, 256 + COPY_BLOCK> literals = [] {
     return bytes;
 }();
 
-// A new stamp marks every entry recorded so far as one to unwind.
-std::uint32_t newStamp()
+}  // namespace
+
+// The dictionary as the format defines it, with where each entry's string
+// was written beside it.
+struct LzwTables::State {
+    std::array<std::uint32_t, LZW_TABLE_SIZE> prefix_code{};
+    std::array<std::uint8_t, LZW_TABLE_SIZE> append_character{};
+    std::array<std::uint8_t, DECODE_STACK_SIZE> decode_stack{};
+    std::array<WrittenEntry, READABLE_CODES> written{};
+    std::uint32_t expansion_stamp = 0;
+};
+
+LzwTables::LzwTables()
+    : state(std::make_unique<State>())
 {
-    if (expansion_stamp == 0 || ++expansion_stamp == LITERAL_STAMP) {
-        written.fill({nullptr, 0, 0});
+}
+LzwTables::~LzwTables() = default;
+
+namespace {
+
+// A new stamp marks every entry recorded so far as one to unwind.
+std::uint32_t newStamp(LzwTables::State& tables)
+{
+    if (tables.expansion_stamp == 0 || ++tables.expansion_stamp == LITERAL_STAMP) {
+        tables.written.fill({nullptr, 0, 0});
         for (unsigned i = 0; i < 256; i++)
-            written[i] = {&literals[i], 1, LITERAL_STAMP};
-        expansion_stamp = 1;
+            tables.written[i] = {&literals[i], 1, LITERAL_STAMP};
+        tables.expansion_stamp = 1;
     }
-    return expansion_stamp;
+    return tables.expansion_stamp;
 }
 
 // Copies a string from earlier output. A short one goes as one block of 16
@@ -181,8 +166,9 @@ inline void copyString(std::uint8_t* to, const std::uint8_t* from, std::size_t l
 
 }  // namespace
 
-bool expand(std::span<const std::uint8_t> input, std::span<std::uint8_t> output, int fileLength)
+bool expand(LzwTables& lzwTables, std::span<const std::uint8_t> input, std::span<std::uint8_t> output, int fileLength)
 {
+    LzwTables::State& tables = *lzwTables.state;
     const std::uint8_t* in = input.data();
     const std::uint8_t* const inEnd = in + input.size();
     std::uint8_t* out = output.data();
@@ -193,25 +179,18 @@ bool expand(std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
     // then no write needs clipping (the usual case, for outputBuf).
     const bool roomy = static_cast<std::size_t>(outLimit - endAddr) >= DECODE_STACK_SIZE + 1 + COPY_BLOCK;
 
-    std::uint32_t stamp = newStamp();
-    std::uint32_t* const prefix = prefix_code;
-    std::uint8_t* const append = append_character;
-    int count = input_bit_count;
-    std::uint64_t buffer = input_bit_buffer;
-    // The bit reader goes back into its program-wide place on every way out.
-    struct Restore {
-        int& count;
-        std::uint64_t& buffer;
-        ~Restore()
-        {
-            input_bit_count = count;
-            input_bit_buffer = buffer;
-        }
-    } restore{count, buffer};
+    std::uint32_t stamp = newStamp(tables);
+    std::uint32_t* const prefix = tables.prefix_code.data();
+    std::uint8_t* const append = tables.append_character.data();
+    std::array<WrittenEntry, READABLE_CODES>& written = tables.written;
+    // The bit reader starts empty for every record.
+    int count = 0;
+    std::uint64_t buffer = 0;
 
-    setBITS(9);
-    int bits = BITS;
-    unsigned maxCode = static_cast<unsigned>(MAX_CODE);
+    Width width;
+    setBITS(width, 9);
+    int bits = width.BITS;
+    unsigned maxCode = static_cast<unsigned>(width.MAX_CODE);
     // Below this the next entry needs no widening and lies inside every table.
     unsigned plainUntil = std::min(maxCode + 1, READABLE_CODES);
     unsigned next_code = 257;
@@ -248,11 +227,11 @@ bool expand(std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
             // Start over: the code after 256 is a literal, whatever its value,
             // and the tables keep their entries.
             next_code = 258;
-            setBITS(9);
-            bits = BITS;
-            maxCode = static_cast<unsigned>(MAX_CODE);
+            setBITS(width, 9);
+            bits = width.BITS;
+            maxCode = static_cast<unsigned>(width.MAX_CODE);
             plainUntil = std::min(maxCode + 1, READABLE_CODES);
-            stamp = newStamp();
+            stamp = newStamp(tables);
             old_code = readCode(count, buffer, bits, in, inEnd);
             *out++ = static_cast<std::uint8_t>(old_code);
             lastString = string;
@@ -271,11 +250,12 @@ bool expand(std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
         } else {
             // Unwound through the tables.
             std::uint8_t* top;
+            std::array<std::uint8_t, DECODE_STACK_SIZE>& decode_stack = tables.decode_stack;
             if (new_code >= next_code) {
                 decode_stack[0] = lastString != nullptr ? lastString[0] : static_cast<std::uint8_t>(old_code);
-                top = decode_string(decode_stack.data() + 1, old_code);
+                top = decode_string(decode_stack.data() + 1, prefix, append, decode_stack, old_code);
             } else {
-                top = decode_string(decode_stack.data(), new_code);
+                top = decode_string(decode_stack.data(), prefix, append, decode_stack, new_code);
             }
             if (top == nullptr)
                 return false;
@@ -298,9 +278,9 @@ bool expand(std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
             written[next_code] = stored;
         } else {
             if (next_code > maxCode) {
-                setBITS(bits + 1);
-                bits = BITS;
-                maxCode = static_cast<unsigned>(MAX_CODE);
+                setBITS(width, bits + 1);
+                bits = width.BITS;
+                maxCode = static_cast<unsigned>(width.MAX_CODE);
                 plainUntil = std::min(maxCode + 1, READABLE_CODES);
             }
             // Entries past the tables lie above 2047 and are never read.

@@ -4,9 +4,6 @@
 #include <bit>
 #include <cstring>
 
-#include "common/buffers.h"
-#include "common/dump_file.h"
-
 namespace {
 
 constexpr std::uint64_t ONES = 0x0101010101010101ull;
@@ -99,11 +96,4 @@ std::size_t expandPicture(std::span<const std::uint8_t> pic, std::span<std::uint
         oldData = data;
     }
     return written;
-}
-
-void dumpAGIv2PIC(const std::uint8_t* picBuf, int picLen, DumpFile& v2File)
-{
-    std::size_t length = picLen < 0 ? 0 : static_cast<std::size_t>(picLen);
-    std::size_t written = expandPicture({picBuf, length}, outputBuf);
-    writeDump(v2File, outputBuf.data(), written);
 }

@@ -5,14 +5,9 @@
 #include <cstdint>
 #include <span>
 
-struct DumpFile;
-
 // In version 3 the argument of the commands 0xF0 and 0xF2 is stored as one
 // nibble, which shifts everything after it by half a byte until the next
 // such argument. Expands pic into out and returns the number of bytes
 // written; out needs pic.size() + pic.size() / 2 + 2 bytes to take any input
 // whole, and writing stops short rather than pass its end.
 std::size_t expandPicture(std::span<const std::uint8_t> pic, std::span<std::uint8_t> out);
-
-// Writes the version-2 form of the picBuf's picLen stored bytes to v2File.
-void dumpAGIv2PIC(const std::uint8_t* picBuf, int picLen, DumpFile& v2File);

@@ -27,24 +27,24 @@ long entryPosition(const DirEntry& entry)
     return (entry.firstByte & 0x0F) * 65536L + entry.secondByte * 256L + entry.thirdByte;
 }
 
-std::uint16_t readStartOffset(GameFile& dirFile, int agiFileType)
+std::uint16_t readStartOffset(GameFile& dirFile, AgiFileType agiFileType)
 {
     std::uint8_t dirOffsetLo = dirByte(dirFile, 2LL * agiFileType);
     std::uint8_t dirOffsetHi = dirByte(dirFile, 2LL * agiFileType + 1);
     return static_cast<std::uint16_t>(dirOffsetHi * 256 + dirOffsetLo);
 }
 
-DirEntry readEntry(GameFile& dirFile, int agiFileType, int fileNum)
+DirEntry readEntry(GameFile& dirFile, AgiFileType agiFileType, int fileNum)
 {
     // In 64 bits: any int resource number gives a position past the end at worst.
     long long pos = readStartOffset(dirFile, agiFileType) + 3LL * fileNum;
     return {dirByte(dirFile, pos), dirByte(dirFile, pos + 1), dirByte(dirFile, pos + 2)};
 }
 
-std::uint16_t directoryLength(GameFile& dirFile, int agiFileType)
+std::uint16_t directoryLength(GameFile& dirFile, AgiFileType agiFileType)
 {
     std::uint16_t dirStart = readStartOffset(dirFile, agiFileType);
-    std::uint16_t dirEnd = agiFileType < SOUND ? readStartOffset(dirFile, agiFileType + 1)
+    std::uint16_t dirEnd = agiFileType < SOUND ? readStartOffset(dirFile, static_cast<AgiFileType>(agiFileType + 1))
                                                : static_cast<std::uint16_t>(getLength(dirFile));
     return static_cast<std::uint16_t>(dirEnd - dirStart);
 }

@@ -6,10 +6,8 @@
 struct GameFile;
 
 // Resource types, in the order of the directory header.
-constexpr int LOGIC = 0;
-constexpr int PICTURE = 1;
-constexpr int VIEW = 2;
-constexpr int SOUND = 3;
+enum AgiFileType : int { LOGIC = 0, PICTURE = 1, VIEW = 2, SOUND = 3 };
+constexpr AgiFileType AGI_FILE_TYPES[] = {LOGIC, PICTURE, VIEW, SOUND};
 
 // The stem of an extracted file's name; without its '.' it names the folder.
 extern const char fileNames[4][9];
@@ -30,14 +28,14 @@ long entryPosition(const DirEntry& entry);
 // The header opens with four little-endian 16-bit offsets, LOGIC to SOUND,
 // each the start of that type's run of 3-byte entries. A byte read at or
 // past the end of the directory file counts as 0xFF.
-std::uint16_t readStartOffset(GameFile& dirFile, int agiFileType);
+std::uint16_t readStartOffset(GameFile& dirFile, AgiFileType agiFileType);
 
 // The entry of resource fileNum: three bytes at start offset + 3 x fileNum.
-DirEntry readEntry(GameFile& dirFile, int agiFileType, int fileNum);
+DirEntry readEntry(GameFile& dirFile, AgiFileType agiFileType, int fileNum);
 
 // The length in bytes of a type's directory, in 16-bit arithmetic: up to the
 // next type's start offset, or for SOUND up to the end of the file.
-std::uint16_t directoryLength(GameFile& dirFile, int agiFileType);
+std::uint16_t directoryLength(GameFile& dirFile, AgiFileType agiFileType);
 
 // The 7-byte header of a volume record, little-endian fields.
 struct resHeaderType {

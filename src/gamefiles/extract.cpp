@@ -18,14 +18,6 @@
 
 namespace {
 
-// Frees the LZW tables when a fatal error leaves an extraction early.
-struct LzwTables {
-    LzwTables() { initLZW(); }
-    ~LzwTables() { closeLZW(); }
-    LzwTables(const LzwTables&) = delete;
-    LzwTables& operator=(const LzwTables&) = delete;
-};
-
 std::string findGame()
 {
     GameSig gameSig{};
@@ -85,7 +77,7 @@ bool readRecord(const std::string& gameSig, const DirEntry& entry, Volume& volum
 }
 
 // Writes the record in sierraBuf to dumpFileName through its decoder.
-void writeRecord(const resHeaderType& resHeader, const std::string& dumpFileName)
+void writeRecord(LzwTables& tables, const resHeaderType& resHeader, const std::string& dumpFileName)
 {
     DumpFile dumpFile;
     if (!openDumpFile(dumpFile, dumpFileName))
@@ -97,7 +89,7 @@ void writeRecord(const resHeaderType& resHeader, const std::string& dumpFileName
         // Stored as it is.
         writeDump(dumpFile, sierraBuf.data(), resHeader.fLen);
     } else {
-        if (!expand({sierraBuf.data(), resHeader.fLen}, outputBuf, resHeader.decompSize))
+        if (!expand(tables, {sierraBuf.data(), resHeader.fLen}, outputBuf, resHeader.decompSize))
             fatal(1, "Fatal error during code expansion.\n");
         if (V2CONV)
             dumpAGIv2LOG(outputBuf.data(), resHeader.decompSize, dumpFile);
@@ -109,12 +101,9 @@ void writeRecord(const resHeaderType& resHeader, const std::string& dumpFileName
         fatal(1, "Error writing dump file : %s\n", dumpFileName.c_str());
 }
 
-}  // namespace
-
-void extractFile(int agiFileType, int fileNum)
+// The entry of one resource, from a directory file opened for it alone.
+DirEntry findEntry(const std::string& gameSig, AgiFileType agiFileType, int fileNum)
 {
-    std::string gameSig = findGame();
-
     GameFile dirFile;
     std::string dirFileName = openDirectory(dirFile, gameSig);
     // A number past the type's part of the directory would read the next
@@ -122,31 +111,51 @@ void extractFile(int agiFileType, int fileNum)
     bool inDirectory = 3LL * fileNum < directoryLength(dirFile, agiFileType);
     DirEntry entry = readEntry(dirFile, agiFileType, fileNum);
     checkRead(dirFile, dirFileName);
-    closeGameFile(dirFile);
-
     if (!inDirectory || isEmptyEntry(entry))
         fatal(1, "Resource file doesn't exist\n");
+    return entry;
+}
 
+}  // namespace
+
+void dumpAGIv2PIC(const std::uint8_t* picBuf, int picLen, DumpFile& v2File)
+{
+    std::size_t length = picLen < 0 ? 0 : static_cast<std::size_t>(picLen);
+    std::size_t written = expandPicture({picBuf, length}, outputBuf);
+    writeDump(v2File, outputBuf.data(), written);
+}
+
+void dumpAGIv2LOG(std::uint8_t* logBuf, int logLen, DumpFile& dumpFile)
+{
+    if (logLen <= 0)
+        return;
+    convertLogicMessages(logBuf, logLen);
+    writeDump(dumpFile, logBuf, static_cast<std::size_t>(logLen));
+}
+
+void extractFile(AgiFileType agiFileType, int fileNum)
+{
+    std::string gameSig = findGame();
+
+    DirEntry entry = findEntry(gameSig, agiFileType, fileNum);
     resHeaderType resHeader{};
-    Volume volume;
-    if (!readRecord(gameSig, entry, volume, resHeader))
-        fatal(1,
-            "Error: The DIR file appears to be corrupt.\n"
-            "       Resource is not at the specified location.\n");
-    closeGameFile(volume.file);
+    {
+        // The volume is closed again before the output is written.
+        Volume volume;
+        if (!readRecord(gameSig, entry, volume, resHeader))
+            fatal(1,
+                "Error: The DIR file appears to be corrupt.\n"
+                "       Resource is not at the specified location.\n");
+    }
 
     LzwTables tables;
-    resetLZW();
-
     std::string dumpFileName = fileNames[agiFileType] + std::to_string(fileNum);
     say("Extracting %s... ", dumpFileName.c_str());
-    writeRecord(resHeader, dumpFileName);
-
-    closeLZW();
+    writeRecord(tables, resHeader, dumpFileName);
     say("Done.\n");
 }
 
-bool extractAll(int agiFileType)
+bool extractAll(AgiFileType agiFileType)
 {
     std::string gameSig = findGame();
 
@@ -179,13 +188,9 @@ bool extractAll(int agiFileType)
             allExtracted = false;
             continue;
         }
-        resetLZW();
-        writeRecord(resHeader, dirName + "/" + fileNames[agiFileType] + std::to_string(fileNum));
+        writeRecord(tables, resHeader, dirName + "/" + fileNames[agiFileType] + std::to_string(fileNum));
     }
 
-    closeLZW();
-    closeGameFile(volume.file);
-    closeGameFile(dirFile);
     say("Done.\n");
     return allExtracted;
 }

@@ -1,12 +1,26 @@
 // Copying resources out of the volume files.
 #pragma once
 
+#include <cstdint>
+
+#include "gamefiles/directory.h"
+
+struct DumpFile;
+
+// Writes the version-2 form of a record in the compressed picture form,
+// picBuf's picLen stored bytes, to v2File (through outputBuf).
+void dumpAGIv2PIC(const std::uint8_t* picBuf, int picLen, DumpFile& v2File);
+
+// Converts the logic's message text to the version-2 form in place and
+// writes its logLen bytes to dumpFile.
+void dumpAGIv2LOG(std::uint8_t* logBuf, int logLen, DumpFile& dumpFile);
+
 // Writes resource fileNum of the type into the current folder as, for
 // example, LOGIC.12. Every failure is fatal.
-void extractFile(int agiFileType, int fileNum);
+void extractFile(AgiFileType agiFileType, int fileNum);
 
 // Writes every resource of the type into the folder named after it, as
 // LOGIC/LOGIC.0 and on; entries whose record is not where the directory says
 // are passed over with a warning, and then false is returned once the rest
 // is done. Other failures are fatal.
-bool extractAll(int agiFileType);
+bool extractAll(AgiFileType agiFileType);

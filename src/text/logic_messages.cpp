@@ -1,7 +1,6 @@
 // Version-2 logics: the message text enciphered with the text key.
 #include "text/logic_messages.h"
 
-#include "common/dump_file.h"
 #include "text/text_cipher.h"
 
 void convertLogicMessages(std::uint8_t* logBuf, int logLen)
@@ -21,12 +20,4 @@ void convertLogicMessages(std::uint8_t* logBuf, int logLen)
         end = logLen;
     if (end > first)
         decryptText(reinterpret_cast<char*>(logBuf + first), end - first);
-}
-
-void dumpAGIv2LOG(std::uint8_t* logBuf, int logLen, DumpFile& dumpFile)
-{
-    if (logLen <= 0)
-        return;
-    convertLogicMessages(logBuf, logLen);
-    writeDump(dumpFile, logBuf, static_cast<std::size_t>(logLen));
 }

@@ -7,22 +7,12 @@
 #include <cstring>
 #include <span>
 
-#include "common/dump_file.h"
 #include "common/game_file.h"
-#include "common/report.h"
 
 namespace {
 
 constexpr std::size_t W_NAME_SIZE = 50;
 constexpr std::size_t FLUSH_SIZE = 1 << 16;
-
-void flushText(std::string& text, DumpFile* ut)
-{
-    if (ut == nullptr)
-        return;
-    writeDump(*ut, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    text.clear();
-}
 
 // A byte missing at the end of the file counts as 0.
 int byteOrZero(GameFile& tok, long long pos)
@@ -62,7 +52,7 @@ long long skipToLastByte(GameFile& tok, long long& pos, int& letter)
 
 }  // namespace
 
-void listWords(GameFile& tok, std::string& text, DumpFile* ut)
+void listWords(GameFile& tok, std::string& text, const std::function<void(std::string&)>& flush)
 {
     std::array<int, 26> index{};
     for (int i = 0; i < 26; i++)
@@ -117,8 +107,8 @@ void listWords(GameFile& tok, std::string& text, DumpFile* ut)
             pos += 2;
             length = std::snprintf(line.data(), line.size(), "%03d %s\n", w_nr, w_name.data());
             text.append(line.data(), static_cast<std::size_t>(length));
-            if (text.size() >= FLUSH_SIZE)
-                flushText(text, ut);
+            if (flush && text.size() >= FLUSH_SIZE)
+                flush(text);
 
             if (letter < 0)
                 break;  // the file ended inside the word
@@ -128,36 +118,6 @@ void listWords(GameFile& tok, std::string& text, DumpFile* ut)
             same = next;
         }
     }
-    flushText(text, ut);
-}
-
-bool extractWordsTok()
-{
-    GameFile in;
-    if (!openGameFile(in, "WORDS.TOK")) {
-        say("\nCouldn't open file: WORDS.TOK\n");
-        return false;
-    }
-    DumpFile ut;
-    if (!openDumpFile(ut, "WORDS.TXT")) {
-        say("\nCouldn't create outfile!\n");
-        return false;
-    }
-    say("\nConverting WORDS.TOK to WORDS.TXT... ");
-
-    std::string text;
-    listWords(in, text, &ut);
-    if (in.readError) {
-        // What was read before the failure is no listing of the file.
-        discardDumpFile(ut);
-        say("Error!\nCannot read WORDS.TOK.\n");
-        return false;
-    }
-    closeGameFile(in);
-    if (!closeDumpFile(ut)) {
-        say("\nWrite error!\n");
-        return false;
-    }
-    say("Done.");
-    return true;
+    if (flush)
+        flush(text);
 }

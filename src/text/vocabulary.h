@@ -1,10 +1,10 @@
 // WORDS.TOK listed as WORDS.TXT.
 #pragma once
 
+#include <functional>
 #include <string>
 
 struct GameFile;
-struct DumpFile;
 
 // WORDS.TOK opens with 26 big-endian offsets, one list per letter A to Z (0:
 // no list). A list is a run of records: a prefix count (characters kept from
@@ -13,10 +13,8 @@ struct DumpFile;
 // zero prefix count after a record, or the end of the file, ends the list.
 //
 // Appends the listing of tok to text: a heading "*** X" per letter and a line
-// "%03d word" per word. When ut is given, the text is passed on to it
-// whenever it grows large, and at the end.
-void listWords(GameFile& tok, std::string& text, DumpFile* ut);
-
-// Lists WORDS.TOK in the current folder as WORDS.TXT. Returns false on any
-// failure, after its message; WORDS.TXT is then left as it was.
-bool extractWordsTok();
+// "%03d word" per word. When flush is given, it is called with the text
+// whenever that grows large, and at the end, and may take it away, so that
+// the listing of any file needs little memory. A read error is left in
+// tok.readError for the caller.
+void listWords(GameFile& tok, std::string& text, const std::function<void(std::string&)>& flush = {});

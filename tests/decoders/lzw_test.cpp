@@ -43,17 +43,16 @@ Bytes pack9(const std::vector<unsigned>& codes)
 
 class LzwTest : public ::testing::Test {
 protected:
-    void SetUp() override { initLZW(); }
-    void TearDown() override { closeLZW(); }
+    // Fresh tables for each test; within one they carry over, as in a run.
+    LzwTables tables;
 
     // Expands into a buffer with a guard area behind the output span, and
     // returns the first `keep` bytes of the output area.
     Bytes run(const Bytes& stream, int fileLength, std::size_t keep, bool* ok = nullptr, std::uint8_t before = 0xEE)
     {
-        resetLZW();
         area.assign(OUTPUT_BUF_SIZE, before);
         area.resize(OUTPUT_BUF_SIZE + 16, 0xEE);
-        bool done = expand(stream, std::span(area.data(), OUTPUT_BUF_SIZE), fileLength);
+        bool done = expand(tables, stream, std::span(area.data(), OUTPUT_BUF_SIZE), fileLength);
         if (ok != nullptr)
             *ok = done;
         for (std::size_t i = OUTPUT_BUF_SIZE; i < area.size(); i++)
@@ -121,10 +120,6 @@ TEST_F(LzwTest, WidthScheduleRefusesTwelveBitsAndStopsStoringAtTheTableEnd)
     bool ok = false;
     EXPECT_EQ(run(pack(codes), literals + 10, literals, &ok), expected);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(BITS, 11);
-    EXPECT_EQ(setBITS(12), 1);
-    EXPECT_EQ(BITS, 11);
-    EXPECT_EQ(MAX_CODE, 2046);
 }
 
 TEST_F(LzwTest, RoundTripsThroughTheEncoder)
@@ -173,10 +168,9 @@ TEST_F(LzwTest, LongestStringsFitAndOverrunStaysInsideTheOutput)
 TEST_F(LzwTest, OutputNeverPassesItsSpan)
 {
     Bytes area2(40, 0xEE);
-    resetLZW();
     Bytes stream = gw::lzwEncode(Bytes(200, 'y'));
     // A small span with a length that asks for more than it holds.
-    EXPECT_TRUE(expand(stream, std::span(area2.data(), 16), 1000));
+    EXPECT_TRUE(expand(tables, stream, std::span(area2.data(), 16), 1000));
     EXPECT_EQ(Bytes(area2.begin(), area2.begin() + 16), Bytes(16, 'y'));
     EXPECT_EQ(Bytes(area2.begin() + 16, area2.end()), Bytes(24, 0xEE));
 }

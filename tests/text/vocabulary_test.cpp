@@ -17,7 +17,7 @@ std::string listing(const Bytes& tok)
     GameFile file;
     openGameMemory(file, tok.data(), tok.size());
     std::string text;
-    listWords(file, text, nullptr);
+    listWords(file, text);
     return text;
 }
 
