@@ -33,5 +33,5 @@ echo "no findings in $(wc -l <build-lint/files.txt) files"
 
 echo "== cppcheck"
 cppcheck --enable=warning,performance,portability --std=c++20 --error-exitcode=1 --inline-suppr --quiet \
-  --library=googletest -I src -I tests/support src tests fuzz bench
+  --library=googletest -I src -I gamewriter -I tests/support src gamewriter tests fuzz bench examples
 echo "no findings"

@@ -12,33 +12,13 @@ namespace {
 
 using gw::Bytes;
 
-// Packs codes least significant bit first at the given widths.
-Bytes pack(const std::vector<std::pair<unsigned, int>>& codes)
-{
-    Bytes out;
-    std::uint64_t bits = 0;
-    int count = 0;
-    for (auto [code, width] : codes) {
-        bits |= static_cast<std::uint64_t>(code) << count;
-        count += width;
-        while (count >= 8) {
-            out.push_back(static_cast<std::uint8_t>(bits));
-            bits >>= 8;
-            count -= 8;
-        }
-    }
-    if (count > 0)
-        out.push_back(static_cast<std::uint8_t>(bits));
-    return out;
-}
-
 Bytes pack9(const std::vector<unsigned>& codes)
 {
     std::vector<std::pair<unsigned, int>> widths;
     widths.reserve(codes.size());
     for (unsigned code : codes)
         widths.push_back({code, 9});
-    return pack(widths);
+    return gw::packCodes(widths);
 }
 
 class LzwTest : public ::testing::Test {
@@ -118,7 +98,7 @@ TEST_F(LzwTest, WidthScheduleRefusesTwelveBitsAndStopsStoringAtTheTableEnd)
     }
     codes.push_back({257, 11});
     bool ok = false;
-    EXPECT_EQ(run(pack(codes), literals + 10, literals, &ok), expected);
+    EXPECT_EQ(run(gw::packCodes(codes), literals + 10, literals, &ok), expected);
     EXPECT_TRUE(ok);
 }
 

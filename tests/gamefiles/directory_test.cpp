@@ -78,14 +78,6 @@ TEST(Directory, RecordHeaderFields)
     EXPECT_FALSE(readRecordHeader(file, 10, h)) << "the file ends inside the header";
 }
 
-// A game whose directory is given by hand; volume 0 holds the demo's.
-gw::Files handDirectory(const Bytes& dir)
-{
-    gw::Files files = gw::demoGame().files;
-    files["DEMODIR"] = dir;
-    return files;
-}
-
 TEST(Directory, EndToEndEdges)
 {
     gw::DemoGame demo = gw::demoGame();
@@ -100,20 +92,49 @@ TEST(Directory, EndToEndEdges)
     viewless.entries[3] = {gw::Resource{0, gw::plainRecord(gw::bytesOf("sound"))}};
     const gw::Files noViews = gw::writeGame(viewless);
     const kt::CliCase cases[] = {
-        {"a directory shorter than its header", {"-v", "ALL"}, handDirectory(gw::hex("08 00")),
-            "Extracting VIEW files... Done.\n", 0, {{"VIEW/", {}}}, {}},
-        {"an entry for volume 15", {"-l", "0"}, handDirectory(gw::hex("08 00 0B 00 0B 00 0B 00 FF FF FE")),
-            "Error!\nCannot open DEMOVOL.15.", 1, {}, {}},
-        {"a SOUND entry cut short by the end reads as no resource", {"-s", "ALL"}, plusSound,
-            "Extracting SOUND files... Done.\n", 0,
-            {{"SOUND/SOUND.0", demo.extracted["SOUND/SOUND.0"]}, {"SOUND/SOUND.1", demo.extracted["SOUND/SOUND.1"]}},
-            {}},
-        {"a number past the type's directory is no resource", {"-l", "6"}, demo.files, "Resource file doesn't exist\n",
-            1, {}, {}},
-        {"no number is in a type without entries", {"-v", "0"}, noViews, "Resource file doesn't exist\n", 1, {}, {}},
-        {"a number past the file", {"-l", "2000"}, demo.files, "Resource file doesn't exist\n", 1, {}, {}},
-        {"the largest number", {"-p", "2147483647"}, demo.files, "Resource file doesn't exist\n", 1, {}, {}},
-        {"an empty entry", {"-l", "1"}, demo.files, "Resource file doesn't exist\n", 1, {}, {}},
+        {.name = "a directory shorter than its header",
+            .args = {"-v", "ALL"},
+            .files = gw::demoWith({{"DEMODIR", gw::hex("08 00")}}),
+            .out = "Extracting VIEW files... Done.\n",
+            .status = 0,
+            .written = {{"VIEW/", {}}}},
+        {.name = "an entry for volume 15",
+            .args = {"-l", "0"},
+            .files = gw::demoWith({{"DEMODIR", gw::hex("08 00 0B 00 0B 00 0B 00 FF FF FE")}}),
+            .out = "Error!\nCannot open DEMOVOL.15.",
+            .status = 1},
+        {.name = "a SOUND entry cut short by the end reads as no resource",
+            .args = {"-s", "ALL"},
+            .files = plusSound,
+            .out = "Extracting SOUND files... Done.\n",
+            .status = 0,
+            .written = {{"SOUND/SOUND.0", demo.extracted["SOUND/SOUND.0"]},
+                {"SOUND/SOUND.1", demo.extracted["SOUND/SOUND.1"]}}},
+        {.name = "a number past the type's directory is no resource",
+            .args = {"-l", "6"},
+            .files = demo.files,
+            .out = "Resource file doesn't exist\n",
+            .status = 1},
+        {.name = "no number is in a type without entries",
+            .args = {"-v", "0"},
+            .files = noViews,
+            .out = "Resource file doesn't exist\n",
+            .status = 1},
+        {.name = "a number past the file",
+            .args = {"-l", "2000"},
+            .files = demo.files,
+            .out = "Resource file doesn't exist\n",
+            .status = 1},
+        {.name = "the largest number",
+            .args = {"-p", "2147483647"},
+            .files = demo.files,
+            .out = "Resource file doesn't exist\n",
+            .status = 1},
+        {.name = "an empty entry",
+            .args = {"-l", "1"},
+            .files = demo.files,
+            .out = "Resource file doesn't exist\n",
+            .status = 1},
     };
     for (const kt::CliCase& c : cases)
         kt::expectCase(c);

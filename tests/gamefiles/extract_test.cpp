@@ -43,33 +43,90 @@ TEST(Extract, EachKindOfRecordGetsItsDecoder)
 {
     gw::Files files = gw::writeGame(gameT());
     const CliCase cases[] = {
-        {"LZW logic", {"-l", "0"}, files, done("LOGIC.0"), 0, {{"LOGIC.0", LOGIC_PLAIN}}, {}},
-        {"LZW logic in version-2 form", {"-l2", "0"}, files, done("LOGIC.0"), 0, {{"LOGIC.0", LOGIC_V2}}, {}},
-        {"a stored logic is not converted", {"-l2", "1"}, files, done("LOGIC.1"), 0, {{"LOGIC.1", LOGIC_PLAIN}}, {}},
-        {"picture", {"-p", "0"}, files, done("PICTURE.0"), 0, {{"PICTURE.0", PICTURE}}, {}},
-        {"picture with the flag", {"-p2", "0"}, files, done("PICTURE.0"), 0, {{"PICTURE.0", PICTURE}}, {}},
-        {"a stored view comes out as stored", {"-v", "0"}, files, done("VIEW.0"), 0, {{"VIEW.0", VIEW_PLAIN}}, {}},
-        {"LZW view", {"-v", "1"}, files, done("VIEW.1"), 0, {{"VIEW.1", VIEW_LZW}}, {}},
-        {"a record of no bytes", {"-s", "0"}, files, done("SOUND.0"), 0, {{"SOUND.0", {}}}, {}},
-        {"LZW sound", {"-s", "1"}, files, done("SOUND.1"), 0, {{"SOUND.1", SOUND}}, {}},
-        {"an existing file is replaced", {"-s", "1"},
-            [&] {
-                gw::Files f = files;
-                f["SOUND.1"] = {1, 2};
-                return f;
-            }(),
-            done("SOUND.1"), 0, {{"SOUND.1", SOUND}}, {}},
-        {"a type with an empty directory", {"-p", "ALL"},
-            [&] {
-                gw::Game g = gameT();
-                g.entries[1].clear();
-                return gw::writeGame(g);
-            }(),
-            "Extracting PICTURE files... Done.\n", 0, {{"PICTURE/", {}}}, {}},
-        {"every resource of a type", {"-v", "ALL"}, files, "Extracting VIEW files... Done.\n", 0,
-            {{"VIEW/VIEW.0", VIEW_PLAIN}, {"VIEW/VIEW.1", VIEW_LZW}}, {}},
-        {"the text key setting", {"-l2", "0"}, files, done("LOGIC.0"), 0,
-            {{"LOGIC.0", gw::makeLogicV2(CODE, MESSAGES, "Quibbet")}}, {.env = {"KRO_TEXT_KEY=Quibbet"}}},
+        {.name = "LZW logic",
+            .args = {"-l", "0"},
+            .files = files,
+            .out = done("LOGIC.0"),
+            .status = 0,
+            .written = {{"LOGIC.0", LOGIC_PLAIN}}},
+        {.name = "LZW logic in version-2 form",
+            .args = {"-l2", "0"},
+            .files = files,
+            .out = done("LOGIC.0"),
+            .status = 0,
+            .written = {{"LOGIC.0", LOGIC_V2}}},
+        {.name = "a stored logic is not converted",
+            .args = {"-l2", "1"},
+            .files = files,
+            .out = done("LOGIC.1"),
+            .status = 0,
+            .written = {{"LOGIC.1", LOGIC_PLAIN}}},
+        {.name = "picture",
+            .args = {"-p", "0"},
+            .files = files,
+            .out = done("PICTURE.0"),
+            .status = 0,
+            .written = {{"PICTURE.0", PICTURE}}},
+        {.name = "picture with the flag",
+            .args = {"-p2", "0"},
+            .files = files,
+            .out = done("PICTURE.0"),
+            .status = 0,
+            .written = {{"PICTURE.0", PICTURE}}},
+        {.name = "a stored view comes out as stored",
+            .args = {"-v", "0"},
+            .files = files,
+            .out = done("VIEW.0"),
+            .status = 0,
+            .written = {{"VIEW.0", VIEW_PLAIN}}},
+        {.name = "LZW view",
+            .args = {"-v", "1"},
+            .files = files,
+            .out = done("VIEW.1"),
+            .status = 0,
+            .written = {{"VIEW.1", VIEW_LZW}}},
+        {.name = "a record of no bytes",
+            .args = {"-s", "0"},
+            .files = files,
+            .out = done("SOUND.0"),
+            .status = 0,
+            .written = {{"SOUND.0", {}}}},
+        {.name = "LZW sound",
+            .args = {"-s", "1"},
+            .files = files,
+            .out = done("SOUND.1"),
+            .status = 0,
+            .written = {{"SOUND.1", SOUND}}},
+        {.name = "an existing file is replaced",
+            .args = {"-s", "1"},
+            .files = gw::with(files, {{"SOUND.1", {1, 2}}}),
+            .out = done("SOUND.1"),
+            .status = 0,
+            .written = {{"SOUND.1", SOUND}}},
+        {.name = "a type with an empty directory",
+            .args = {"-p", "ALL"},
+            .files =
+                [&] {
+                    gw::Game g = gameT();
+                    g.entries[1].clear();
+                    return gw::writeGame(g);
+                }(),
+            .out = "Extracting PICTURE files... Done.\n",
+            .status = 0,
+            .written = {{"PICTURE/", {}}}},
+        {.name = "every resource of a type",
+            .args = {"-v", "ALL"},
+            .files = files,
+            .out = "Extracting VIEW files... Done.\n",
+            .status = 0,
+            .written = {{"VIEW/VIEW.0", VIEW_PLAIN}, {"VIEW/VIEW.1", VIEW_LZW}}},
+        {.name = "the text key setting",
+            .args = {"-l2", "0"},
+            .files = files,
+            .out = done("LOGIC.0"),
+            .status = 0,
+            .written = {{"LOGIC.0", gw::makeLogicV2(CODE, MESSAGES, "Quibbet")}},
+            .options = {.env = {"KRO_TEXT_KEY=Quibbet"}}},
     };
     for (const CliCase& c : cases)
         kt::expectCase(c);
@@ -123,56 +180,88 @@ TEST(Extract, DamagedGamesAndTheirTexts)
     }
 
     const CliCase cases[] = {
-        {"a missing volume", {"-l", "1"}, noVolume1, "Error!\nCannot open TVOL.1.", 1, {}, {}},
-        {"a missing volume ends -l ALL; files written before stay", {"-l", "ALL"}, noVolume1,
-            "Extracting LOGIC files... Error!\nCannot open TVOL.1.", 1, {{"LOGIC/LOGIC.0", LOGIC_PLAIN}}, {}},
-        {"a corrupt header", {"-l", "0"}, badSig, corrupt, 1, {}, {}},
-        {"a corrupt header in -l ALL is passed over", {"-l", "ALL"}, badSig,
-            "Extracting LOGIC files... \nWarning: LOGIC.0 was not extracted because of an incorrect DIR entry.Done.\n",
-            1, {{"LOGIC/LOGIC.1", LOGIC_PLAIN}}, {}},
-        {"a passed-over entry makes -a end with 1", {"-a"}, badSigWithSideFiles,
-            "\nPlease wait while extracting...\n"
-            "Extracting LOGIC files... \nWarning: LOGIC.0 was not extracted because of an incorrect DIR entry.Done.\n"
-            "Extracting PICTURE files... Done.\nExtracting VIEW files... Done.\nExtracting SOUND files... Done.\n"
-            "\nConverting decrypted OBJECT file to OBJECT.NEW... Done."
-            "\nConverting WORDS.TOK to WORDS.TXT... Done.\n\nAll done!",
-            1,
-            {{"LOGIC/LOGIC.1", LOGIC_PLAIN}, {"PICTURE/PICTURE.0", PICTURE}, {"VIEW/VIEW.0", VIEW_PLAIN},
+        {.name = "a missing volume",
+            .args = {"-l", "1"},
+            .files = noVolume1,
+            .out = "Error!\nCannot open TVOL.1.",
+            .status = 1},
+        {.name = "a missing volume ends -l ALL; files written before stay",
+            .args = {"-l", "ALL"},
+            .files = noVolume1,
+            .out = "Extracting LOGIC files... Error!\nCannot open TVOL.1.",
+            .status = 1,
+            .written = {{"LOGIC/LOGIC.0", LOGIC_PLAIN}}},
+        {.name = "a corrupt header", .args = {"-l", "0"}, .files = badSig, .out = corrupt, .status = 1},
+        {.name = "a corrupt header in -l ALL is passed over",
+            .args = {"-l", "ALL"},
+            .files = badSig,
+            .out = "Extracting LOGIC files... \nWarning: LOGIC.0 was not extracted because of an incorrect DIR "
+                   "entry.Done.\n",
+            .status = 1,
+            .written = {{"LOGIC/LOGIC.1", LOGIC_PLAIN}}},
+        {.name = "a passed-over entry makes -a end with 1",
+            .args = {"-a"},
+            .files = badSigWithSideFiles,
+            .out =
+                "\nPlease wait while extracting...\n"
+                "Extracting LOGIC files... \nWarning: LOGIC.0 was not extracted because of an incorrect DIR "
+                "entry.Done.\n"
+                "Extracting PICTURE files... Done.\nExtracting VIEW files... Done.\nExtracting SOUND files... Done.\n"
+                "\nConverting decrypted OBJECT file to OBJECT.NEW... Done."
+                "\nConverting WORDS.TOK to WORDS.TXT... Done.\n\nAll done!",
+            .status = 1,
+            .written = {{"LOGIC/LOGIC.1", LOGIC_PLAIN}, {"PICTURE/PICTURE.0", PICTURE}, {"VIEW/VIEW.0", VIEW_PLAIN},
                 {"VIEW/VIEW.1", VIEW_LZW}, {"SOUND/SOUND.0", {}}, {"SOUND/SOUND.1", SOUND},
-                {"OBJECT.NEW", gw::cipher(OBJECT)}, {"WORDS.TXT", gw::bytesOf(gw::wordsListing(WORDS))}},
-            {}},
-        {"an entry past the end of its volume", {"-l", "0"}, pastEnd, corrupt, 1, {}, {}},
-        {"a volume that ends inside the header", {"-l", "1"}, cutHeader, corrupt, 1, {}, {}},
-        {"two warnings, each on a line of its own", {"-l", "ALL"},
-            [&] {
-                gw::Files f = pastEnd;
-                f["TVOL.1"].resize(recordPosition(good, 1) + 5);
-                return f;
-            }(),
-            "Extracting LOGIC files... "
-            "\nWarning: LOGIC.0 was not extracted because of an incorrect DIR entry."
-            "\nWarning: LOGIC.1 was not extracted because of an incorrect DIR entry.Done.\n",
-            1, {{"LOGIC/", {}}}, {}},
-        {"damaged LZW data", {"-l", "0"}, looping, "Extracting LOGIC.0... Fatal error during code expansion.\n", 1, {},
-            {}},
-        {"damaged LZW data leaves an older file as it was", {"-l", "0"}, loopingWithOld,
-            "Extracting LOGIC.0... Fatal error during code expansion.\n", 1, {}, {}},
-        {"damaged LZW data in -l ALL keeps the files before and the older file", {"-l", "ALL"}, loopingSecond,
-            "Extracting LOGIC files... Fatal error during code expansion.\n", 1, {{"LOGIC/LOGIC.0", LOGIC_PLAIN}}, {}},
-        {"a plain file in the folder's place", {"-l", "ALL"},
-            [&] {
-                gw::Files f = good;
-                f["LOGIC"] = {1};
-                return f;
-            }(),
-            "Extracting LOGIC files... Error opening dump file : LOGIC/LOGIC.0\n", 1, {}, {}},
-        {"a folder in the output's place", {"-l", "0"},
-            [&] {
-                gw::Files f = good;
-                f["LOGIC.0/"] = {};
-                return f;
-            }(),
-            "Extracting LOGIC.0... Error opening dump file : LOGIC.0\n", 1, {}, {}},
+                {"OBJECT.NEW", gw::cipher(OBJECT)}, {"WORDS.TXT", gw::bytesOf(gw::wordsListing(WORDS))}}},
+        {.name = "an entry past the end of its volume",
+            .args = {"-l", "0"},
+            .files = pastEnd,
+            .out = corrupt,
+            .status = 1},
+        {.name = "a volume that ends inside the header",
+            .args = {"-l", "1"},
+            .files = cutHeader,
+            .out = corrupt,
+            .status = 1},
+        {.name = "two warnings, each on a line of its own",
+            .args = {"-l", "ALL"},
+            .files =
+                [&] {
+                    gw::Files f = pastEnd;
+                    f["TVOL.1"].resize(recordPosition(good, 1) + 5);
+                    return f;
+                }(),
+            .out = "Extracting LOGIC files... "
+                   "\nWarning: LOGIC.0 was not extracted because of an incorrect DIR entry."
+                   "\nWarning: LOGIC.1 was not extracted because of an incorrect DIR entry.Done.\n",
+            .status = 1,
+            .written = {{"LOGIC/", {}}}},
+        {.name = "damaged LZW data",
+            .args = {"-l", "0"},
+            .files = looping,
+            .out = "Extracting LOGIC.0... Fatal error during code expansion.\n",
+            .status = 1},
+        {.name = "damaged LZW data leaves an older file as it was",
+            .args = {"-l", "0"},
+            .files = loopingWithOld,
+            .out = "Extracting LOGIC.0... Fatal error during code expansion.\n",
+            .status = 1},
+        {.name = "damaged LZW data in -l ALL keeps the files before and the older file",
+            .args = {"-l", "ALL"},
+            .files = loopingSecond,
+            .out = "Extracting LOGIC files... Fatal error during code expansion.\n",
+            .status = 1,
+            .written = {{"LOGIC/LOGIC.0", LOGIC_PLAIN}}},
+        {.name = "a plain file in the folder's place",
+            .args = {"-l", "ALL"},
+            .files = gw::with(good, {{"LOGIC", {1}}}),
+            .out = "Extracting LOGIC files... Error opening dump file : LOGIC/LOGIC.0\n",
+            .status = 1},
+        {.name = "a folder in the output's place",
+            .args = {"-l", "0"},
+            .files = gw::with(good, {{"LOGIC.0/", {}}}),
+            .out = "Extracting LOGIC.0... Error opening dump file : LOGIC.0\n",
+            .status = 1},
     };
     for (const CliCase& c : cases)
         kt::expectCase(c);

@@ -16,14 +16,6 @@ namespace {
 using gw::Bytes;
 using kt::CliCase;
 
-gw::Files demoWith(const gw::Files& more)
-{
-    gw::Files files = gw::demoGame().files;
-    for (const auto& [name, bytes] : more)
-        files[name] = bytes;
-    return files;
-}
-
 TEST(Faults, FailedWritesKeepOlderFiles)
 {
     // A file size limit of 16 bytes: every output here is longer.
@@ -31,14 +23,30 @@ TEST(Faults, FailedWritesKeepOlderFiles)
     gw::DemoGame demo = gw::demoGame();
     const Bytes older = gw::bytesOf("an older file");
     const CliCase cases[] = {
-        {"one resource", {"-l", "0"}, demoWith({{"LOGIC.0", older}}),
-            "Extracting LOGIC.0... Error writing dump file : LOGIC.0\n", 1, {}, limit},
-        {"every resource of a type", {"-p", "ALL"}, demoWith({{"PICTURE/PICTURE.0", older}}),
-            "Extracting PICTURE files... Error writing dump file : PICTURE/PICTURE.0\n", 1, {}, limit},
-        {"OBJECT.NEW", {"-o"}, demoWith({{"OBJECT.NEW", older}}),
-            "\nConverting decrypted OBJECT file to OBJECT.NEW... Error!\nWrite error!\n", 1, {}, limit},
-        {"WORDS.TXT", {"-w"}, demoWith({{"WORDS.TXT", older}}),
-            "\nConverting WORDS.TOK to WORDS.TXT... \nWrite error!\n", 1, {}, limit},
+        {.name = "one resource",
+            .args = {"-l", "0"},
+            .files = gw::demoWith({{"LOGIC.0", older}}),
+            .out = "Extracting LOGIC.0... Error writing dump file : LOGIC.0\n",
+            .status = 1,
+            .options = limit},
+        {.name = "every resource of a type",
+            .args = {"-p", "ALL"},
+            .files = gw::demoWith({{"PICTURE/PICTURE.0", older}}),
+            .out = "Extracting PICTURE files... Error writing dump file : PICTURE/PICTURE.0\n",
+            .status = 1,
+            .options = limit},
+        {.name = "OBJECT.NEW",
+            .args = {"-o"},
+            .files = gw::demoWith({{"OBJECT.NEW", older}}),
+            .out = "\nConverting decrypted OBJECT file to OBJECT.NEW... Error!\nWrite error!\n",
+            .status = 1,
+            .options = limit},
+        {.name = "WORDS.TXT",
+            .args = {"-w"},
+            .files = gw::demoWith({{"WORDS.TXT", older}}),
+            .out = "\nConverting WORDS.TOK to WORDS.TXT... \nWrite error!\n",
+            .status = 1,
+            .options = limit},
     };
     for (const CliCase& c : cases)
         kt::expectCase(c);
@@ -71,7 +79,7 @@ TEST(Faults, SignalsLeaveNoTemporaryFile)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string("SIG") + signal + ", " + c.name);
             kt::TempDir dir;
-            gw::Files files = c.olderFile ? demoWith({{"LOGIC.0", older}}) : demoWith({});
+            gw::Files files = c.olderFile ? gw::demoWith({{"LOGIC.0", older}}) : gw::demoWith({});
             gw::writeFiles(dir.path, files);
             kt::RunOptions options{.env = c.env, .faultShim = true};
             options.env.push_back(std::string("KRO_TEST_RAISE=") + signal);
@@ -109,7 +117,7 @@ TEST(Faults, StandardOutputThatCannotBeWritten)
     for (const std::vector<std::string>& args : {std::vector<std::string>{"-a"}, {"-l", "0"}, {"-w"}, {}}) {
         SCOPED_TRACE(args.empty() ? "no argument" : args[0]);
         kt::TempDir dir;
-        gw::Files files = demoWith({});
+        gw::Files files = gw::demoWith({});
         gw::writeFiles(dir.path, files);
         kt::RunResult result = kt::runKro(dir.path, args, {.stdoutFile = "/dev/full"});
         EXPECT_EQ(result.status, 1);
@@ -125,7 +133,7 @@ TEST(Faults, ReadErrorsAreErrors)
     auto failing = [](const char* name) {
         return kt::RunOptions{.env = {std::string("KRO_TEST_EIO=") + name}, .faultShim = true};
     };
-    const gw::Files demo = demoWith({});
+    const gw::Files demo = gw::demoWith({});
     const std::string allStarted = "\nPlease wait while extracting...\nExtracting LOGIC files... ";
     const CliCase cases[] = {
         {.name = "a record's header",
@@ -191,13 +199,32 @@ TEST(Faults, WithoutFilesThatHaveNoName)
     gw::DemoGame demo = gw::demoGame();
     const Bytes older = gw::bytesOf("an older file");
     const CliCase cases[] = {
-        {"kro -a", {"-a"}, demo.files, demo.output, 0, demo.extracted, shim},
-        {"a file replaced", {"-l", "0"}, demoWith({{"LOGIC.0", older}}), "Extracting LOGIC.0... Done.\n", 0,
-            {{"LOGIC.0", demo.extracted["LOGIC/LOGIC.0"]}}, shim},
-        {"a failed write", {"-l", "0"}, demoWith({{"LOGIC.0", older}}),
-            "Extracting LOGIC.0... Error writing dump file : LOGIC.0\n", 1, {}, shimAndLimit},
-        {"a folder in the output's place", {"-o"}, demoWith({{"OBJECT.NEW/", {}}}), "Couldn't create outfile!\n", 1, {},
-            shim},
+        {.name = "kro -a",
+            .args = {"-a"},
+            .files = demo.files,
+            .out = demo.output,
+            .status = 0,
+            .written = demo.extracted,
+            .options = shim},
+        {.name = "a file replaced",
+            .args = {"-l", "0"},
+            .files = gw::demoWith({{"LOGIC.0", older}}),
+            .out = "Extracting LOGIC.0... Done.\n",
+            .status = 0,
+            .written = {{"LOGIC.0", demo.extracted["LOGIC/LOGIC.0"]}},
+            .options = shim},
+        {.name = "a failed write",
+            .args = {"-l", "0"},
+            .files = gw::demoWith({{"LOGIC.0", older}}),
+            .out = "Extracting LOGIC.0... Error writing dump file : LOGIC.0\n",
+            .status = 1,
+            .options = shimAndLimit},
+        {.name = "a folder in the output's place",
+            .args = {"-o"},
+            .files = gw::demoWith({{"OBJECT.NEW/", {}}}),
+            .out = "Couldn't create outfile!\n",
+            .status = 1,
+            .options = shim},
     };
     for (const CliCase& c : cases)
         kt::expectCase(c);
@@ -208,15 +235,25 @@ TEST(Faults, PlacesThatCannotBeReadOrWritten)
     // Root reads and writes whatever the modes say; a folder in a file's
     // place, or a file in a folder's place, stops root as well.
     const bool root = ::geteuid() == 0;
-    gw::Files noVolume = demoWith({});
+    gw::Files noVolume = gw::demoWith({});
     noVolume.erase("DEMOVOL.1");
     noVolume["DEMOVOL.1/"] = {};
     const CliCase cases[] = {
-        {"a volume that is a folder", {"-l", "5"}, noVolume, "Error!\nCannot open DEMOVOL.1.", 1, {}, {}},
-        {"a directory file that is a folder", {"-l", "0"}, {{"DIR/", {}}, {"VOL.0", {}}}, "Error opening file : DIR\n",
-            1, {}, {}},
-        {"a folder that cannot hold the output", {"-s", "ALL"}, demoWith({{"SOUND", gw::bytesOf("a plain file")}}),
-            "Extracting SOUND files... Error opening dump file : SOUND/SOUND.0\n", 1, {}, {}},
+        {.name = "a volume that is a folder",
+            .args = {"-l", "5"},
+            .files = noVolume,
+            .out = "Error!\nCannot open DEMOVOL.1.",
+            .status = 1},
+        {.name = "a directory file that is a folder",
+            .args = {"-l", "0"},
+            .files = {{"DIR/", {}}, {"VOL.0", {}}},
+            .out = "Error opening file : DIR\n",
+            .status = 1},
+        {.name = "a folder that cannot hold the output",
+            .args = {"-s", "ALL"},
+            .files = gw::demoWith({{"SOUND", gw::bytesOf("a plain file")}}),
+            .out = "Extracting SOUND files... Error opening dump file : SOUND/SOUND.0\n",
+            .status = 1},
     };
     for (const CliCase& c : cases)
         kt::expectCase(c);
@@ -225,7 +262,7 @@ TEST(Faults, PlacesThatCannotBeReadOrWritten)
         return;
     // Not root: the modes themselves.
     kt::TempDir dir;
-    gw::writeFiles(dir.path, demoWith({}));
+    gw::writeFiles(dir.path, gw::demoWith({}));
     ::chmod((dir.path / "DEMOVOL.1").c_str(), 0);
     EXPECT_EQ(kt::runKro(dir.path, {"-l", "5"}).out, kt::BANNER + "Error!\nCannot open DEMOVOL.1.");
     ::chmod((dir.path / "DEMODIR").c_str(), 0);
@@ -266,7 +303,7 @@ void survive(const std::string& what, const gw::Files& files, const std::vector<
 
 TEST(Faults, DamagedGamesAreSurvived)
 {
-    const gw::Files demo = demoWith({});
+    const gw::Files demo = gw::demoWith({});
     const Bytes& volume = demo.at("DEMOVOL.0");
     const Bytes& dir = demo.at("DEMODIR");
 
@@ -325,13 +362,24 @@ TEST(Faults, DamagedStreamsWithFixedOutcomes)
     abThenZeros.resize(50, 0);
 
     const CliCase cases[] = {
-        {"a stream without its end code", {"-l", "0"}, gw::writeGame(noEnd), "Extracting LOGIC.0... Done.\n", 0,
-            {{"LOGIC.0", text}}, {}},
-        {"a stream that ends early", {"-l", "ALL"}, gw::writeGame(early), "Extracting LOGIC files... Done.\n", 0,
-            {{"LOGIC/LOGIC.0", Bytes(300, 0xAA)}, {"LOGIC/LOGIC.1", abThenZeros}}, {}},
-        {"a stream that loops through an earlier record's entries", {"-l", "ALL"}, gw::writeGame(stale),
-            "Extracting LOGIC files... Fatal error during code expansion.\n", 1, {{"LOGIC/LOGIC.0", Bytes(12000, 'x')}},
-            {}},
+        {.name = "a stream without its end code",
+            .args = {"-l", "0"},
+            .files = gw::writeGame(noEnd),
+            .out = "Extracting LOGIC.0... Done.\n",
+            .status = 0,
+            .written = {{"LOGIC.0", text}}},
+        {.name = "a stream that ends early",
+            .args = {"-l", "ALL"},
+            .files = gw::writeGame(early),
+            .out = "Extracting LOGIC files... Done.\n",
+            .status = 0,
+            .written = {{"LOGIC/LOGIC.0", Bytes(300, 0xAA)}, {"LOGIC/LOGIC.1", abThenZeros}}},
+        {.name = "a stream that loops through an earlier record's entries",
+            .args = {"-l", "ALL"},
+            .files = gw::writeGame(stale),
+            .out = "Extracting LOGIC files... Fatal error during code expansion.\n",
+            .status = 1,
+            .written = {{"LOGIC/LOGIC.0", Bytes(12000, 'x')}}},
     };
     for (const CliCase& c : cases)
         kt::expectCase(c);

@@ -125,6 +125,14 @@ Bytes lzwEncode(const Bytes& data)
     return writer.finish();
 }
 
+Bytes packCodes(const std::vector<std::pair<unsigned, int>>& codes)
+{
+    BitWriter writer;
+    for (auto [code, width] : codes)
+        writer.put(code, width);
+    return writer.finish();
+}
+
 Bytes compressPicture(const Bytes& v2Picture)
 {
     NibbleWriter writer;
@@ -439,6 +447,13 @@ Bytes makeText(std::uint32_t seed, std::size_t length)
     }
     text.resize(length);
     return Bytes(text.begin(), text.end());
+}
+
+Files with(Files files, const Files& more)
+{
+    for (const auto& [name, bytes] : more)
+        files[name] = bytes;
+    return files;
 }
 
 void writeFiles(const std::filesystem::path& folder, const Files& files)

@@ -205,4 +205,6 @@ DemoGame demoGame()
     return demo;
 }
 
+Files demoWith(const Files& more) { return with(demoGame().files, more); }
+
 }  // namespace gw

@@ -16,4 +16,8 @@ struct DemoGame {
 
 DemoGame demoGame();
 
+// The demo game's files with more added to them (an entry of the same name
+// replaced): the usual start of a test folder.
+Files demoWith(const Files& more);
+
 }  // namespace gw

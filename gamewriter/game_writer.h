@@ -23,6 +23,9 @@ Bytes bytesOf(std::string_view text);
 // bit first, 9 bits growing to 11 on the expander's schedule, a 256 and a
 // fresh dictionary before 12 bits would be needed, 257 at the end.
 Bytes lzwEncode(const Bytes& data);
+// Codes packed as the expander reads them, each at the width given with it,
+// least significant bit first: for hand-made streams.
+Bytes packCodes(const std::vector<std::pair<unsigned, int>>& codes);
 
 // The compressed picture form of version 3 from a version-2 picture: the
 // argument of 0xF0 and 0xF2 (0x00 to 0x0F) kept as one nibble.
@@ -85,6 +88,9 @@ Bytes makePicture(std::uint32_t seed, std::size_t approxLength);
 Bytes makeView(std::uint32_t seed, int cels);
 // Text-like bytes, from a seed.
 Bytes makeText(std::uint32_t seed, std::size_t length);
+
+// files with more added to them; an entry of the same name is replaced.
+Files with(Files files, const Files& more);
 
 // Writes each file below folder; a name ending in '/' is made a folder.
 void writeFiles(const std::filesystem::path& folder, const Files& files);
