@@ -1,11 +1,17 @@
 // kro -a against the cost of its own output: times kro -a on a large game
-// beside cp -r of what it writes, its peak memory, how its time grows with
-// the game, and the decoder figures.
+// beside cp -r of what it writes, counts their system calls, measures its
+// peak memory, how its time grows with the game, kro-render's speed, and the
+// decoder figures.
 //   kro_game_bench KRO [KRO_BENCH [DEMO_FOLDER]]
+// Each timed figure is taken in rounds: kro and what it is held against run
+// back to back in fresh folders, first one then the other in turn, and the
+// figure is the median of the rounds' ratios with its interquartile range,
+// so that a slow moment of the machine weighs on both sides of one ratio.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
@@ -73,11 +79,52 @@ Run run(const fs::path& folder, std::vector<std::string> command, bool measure =
     return {seconds, rss};
 }
 
-double median(std::vector<double> values)
+// The value below which the share q of the values lie, between neighbours.
+double quantile(std::vector<double> values, double q)
 {
     std::sort(values.begin(), values.end());
-    std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    double at = q * static_cast<double>(values.size() - 1);
+    std::size_t low = static_cast<std::size_t>(at);
+    std::size_t high = std::min(low + 1, values.size() - 1);
+    return values[low] + (values[high] - values[low]) * (at - static_cast<double>(low));
+}
+
+double median(const std::vector<double>& values) { return quantile(values, 0.5); }
+
+std::string spread(const std::vector<double>& values)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f (interquartile %.3f to %.3f)", median(values), quantile(values, 0.25),
+        quantile(values, 0.75));
+    return text;
+}
+
+// The system calls a command makes, all its processes together, from
+// strace -c -f; 0 when strace is not there.
+long systemCalls(const fs::path& folder, const std::vector<std::string>& command, const fs::path& report)
+{
+    if (std::system("command -v strace >/dev/null 2>&1") != 0)
+        return 0;
+    std::vector<std::string> traced = {"strace", "-c", "-f", "-o", report.string()};
+    traced.insert(traced.end(), command.begin(), command.end());
+    run(folder, traced);
+    std::FILE* in = std::fopen(report.c_str(), "r");
+    if (in == nullptr)
+        return 0;
+    char line[256];
+    long calls = 0;
+    while (std::fgets(line, sizeof line, in) != nullptr) {
+        // The last line: "100.00  0.001  1  4711  12  total".
+        if (std::strstr(line, "total") != nullptr) {
+            double percent = 0;
+            double seconds = 0;
+            long usecs = 0;
+            if (std::sscanf(line, "%lf %lf %ld %ld", &percent, &seconds, &usecs, &calls) != 4)
+                calls = 0;
+        }
+    }
+    std::fclose(in);
+    return calls;
 }
 
 void copyGame(const fs::path& from, const fs::path& to)
@@ -107,7 +154,7 @@ int main(int argc, char** argv)
     const std::string kro = fs::absolute(argv[1]).string();
     peakRssLauncher = (fs::absolute(argv[1]).parent_path() / "kro_peak_rss").string();
     const char* roundsSetting = std::getenv("BENCH_ROUNDS");
-    const int rounds = roundsSetting != nullptr ? std::atoi(roundsSetting) : 7;
+    const int rounds = roundsSetting != nullptr ? std::max(1, std::atoi(roundsSetting)) : 21;
     std::string pattern = (fs::temp_directory_path() / "kro-game-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         return 1;
@@ -139,20 +186,45 @@ int main(int argc, char** argv)
                 return e.path().filename().string().find("VOL.") != std::string::npos;
             })));
 
-    // kro -a and cp -r of its output, alternating, each in fresh folders.
-    std::vector<double> kroTimes;
-    std::vector<double> cpTimes;
-    long largeRss = 0;
+    // kro -a, and cp -r of the same output made once beforehand, in fresh
+    // folders each round, taking turns at going first.
     const fs::path runFolder = work / "run";
     const fs::path copyFolder = work / "copy";
-    for (int r = 0; r < rounds; r++) {
+    const fs::path outputs = work / "outputs";
+    const std::vector<std::string> outputNames = {"LOGIC", "PICTURE", "VIEW", "SOUND", "OBJECT.NEW", "WORDS.TXT"};
+    copyGame(large, outputs);
+    run(outputs, {kro, "-a"});
+    auto copyCommand = [&] {
+        std::vector<std::string> command = {"cp", "-r"};
+        command.insert(command.end(), outputNames.begin(), outputNames.end());
+        command.push_back(copyFolder.string());
+        return command;
+    };
+    auto timeKro = [&] {
         copyGame(large, runFolder);
-        kroTimes.push_back(run(runFolder, {kro, "-a"}).seconds);
+        return run(runFolder, {kro, "-a"}).seconds;
+    };
+    auto timeCopy = [&] {
         fs::remove_all(copyFolder);
         fs::create_directories(copyFolder);
-        Run c = run(runFolder,
-            {"cp", "-r", "LOGIC", "PICTURE", "VIEW", "SOUND", "OBJECT.NEW", "WORDS.TXT", copyFolder.string()});
-        cpTimes.push_back(c.seconds);
+        return run(outputs, copyCommand()).seconds;
+    };
+    std::vector<double> kroTimes;
+    std::vector<double> cpTimes;
+    std::vector<double> ratios;
+    for (int r = 0; r < rounds; r++) {
+        double k = 0;
+        double c = 0;
+        if (r % 2 == 0) {
+            k = timeKro();
+            c = timeCopy();
+        } else {
+            c = timeCopy();
+            k = timeKro();
+        }
+        kroTimes.push_back(k);
+        cpTimes.push_back(c);
+        ratios.push_back(k / c);
     }
     std::uintmax_t outputBytes = 0;
     std::size_t outputFiles = 0;
@@ -161,15 +233,27 @@ int main(int argc, char** argv)
             outputBytes += entry.file_size();
             outputFiles++;
         }
-    double kroMedian = median(kroTimes);
-    double cpMedian = median(cpTimes);
-    std::printf("\nkro -a on the large game (%zu files, %.2f MB written), median of %d rounds:\n", outputFiles,
+    std::printf("\nkro -a on the large game (%zu files, %.2f MB written), %d rounds:\n", outputFiles,
         static_cast<double>(outputBytes) / 1e6, rounds);
-    std::printf("  kro -a            %8.2f ms\n", kroMedian * 1e3);
-    std::printf("  cp -r its output  %8.2f ms\n", cpMedian * 1e3);
-    std::printf("  ratio             %8.2f   (target: at most 1.20)\n", kroMedian / cpMedian);
+    std::printf("  kro -a            median %8.2f ms\n", median(kroTimes) * 1e3);
+    std::printf("  cp -r its output  median %8.2f ms\n", median(cpTimes) * 1e3);
+    std::printf("  kro / cp, per round: %s   (target: at most 1.00)\n", spread(ratios).c_str());
+
+    // System calls per output file.
+    copyGame(large, runFolder);
+    long kroCalls = systemCalls(runFolder, {kro, "-a"}, work / "kro.strace");
+    fs::remove_all(copyFolder);
+    fs::create_directories(copyFolder);
+    long cpCalls = systemCalls(outputs, copyCommand(), work / "cp.strace");
+    if (kroCalls > 0 && cpCalls > 0)
+        std::printf("  system calls per output file (strace -c -f): kro %.1f, cp %.1f\n",
+            static_cast<double>(kroCalls) / static_cast<double>(outputFiles),
+            static_cast<double>(cpCalls) / static_cast<double>(outputFiles));
+    else
+        std::printf("  system calls per output file: strace is not there (Debian: strace)\n");
 
     // Peak memory.
+    long largeRss = 0;
     long demoRss = 0;
     for (int r = 0; r < 3; r++) {
         copyGame(large, runFolder);
@@ -186,9 +270,12 @@ int main(int argc, char** argv)
     if (demoRss > 0)
         std::printf("  difference  %6ld KiB   (target: within 1024 KiB)\n", largeRss - demoRss);
 
-    // Scaling.
-    std::printf("\nkro -a by game size, median of %d rounds:\n", rounds);
-    double smallest = 0;
+    // Scaling: what each doubling of the game adds. Linear growth doubles
+    // the step from one doubling to the next; start-up is in none of them.
+    std::printf("\nkro -a by game size, median of %d rounds, and what each doubling adds:\n", rounds);
+    double previousTime = 0;
+    double previousStep = 0;
+    int previousEntries = 0;
     for (const Size& size : sizes) {
         std::vector<double> times;
         for (int r = 0; r < rounds; r++) {
@@ -196,34 +283,44 @@ int main(int argc, char** argv)
             times.push_back(run(runFolder, {kro, "-a"}).seconds);
         }
         double t = median(times);
-        if (smallest == 0)
-            smallest = t;
-        double share = static_cast<double>(size.entries) / sizes[0].entries;
-        std::printf("  %-8s %4d entries per type  %8.2f ms  %5.2f x the smallest  (%.2f of its share)\n", size.name,
-            size.entries, t * 1e3, t / smallest, t / smallest / share);
+        std::printf("  %-8s %4d entries per type  %8.2f ms", size.name, size.entries, t * 1e3);
+        if (previousEntries > 0) {
+            double step = t - previousTime;
+            std::printf("   +%7.2f ms for %4d more (%.3f ms per entry)", step * 1e3, size.entries - previousEntries,
+                step * 1e3 / (4.0 * (size.entries - previousEntries)));
+            if (previousStep > 0)
+                std::printf(", %.2f x the step before", step / previousStep);
+            previousStep = step;
+        }
+        std::printf("\n");
+        previousTime = t;
+        previousEntries = size.entries;
     }
-    std::printf("  (target: the largest at most 1.10 of its share)\n");
+    std::printf("  (linear: each step twice the one before, the time per entry the same)\n");
 
     // kro-render on every picture of the large game, both screens drawn and
-    // written, in one run.
+    // written, each round into a fresh folder, so that no image is one of an
+    // earlier round to replace.
     const fs::path kroRender = fs::absolute(argv[1]).parent_path() / "kro-render";
     if (fs::exists(kroRender)) {
         copyGame(large, runFolder);
         run(runFolder, {kro, "-p", "ALL"});
+        const fs::path pictures = work / "pictures";
+        copyGame(runFolder / "PICTURE", pictures);
         std::vector<std::string> command = {kroRender.string(), "-p"};
-        command.reserve(2 +
-            static_cast<std::size_t>(
-                std::distance(fs::directory_iterator(runFolder / "PICTURE"), fs::directory_iterator())));
-        for (const auto& entry : fs::directory_iterator(runFolder / "PICTURE"))
+        for (const auto& entry : fs::directory_iterator(pictures))
             command.push_back("PICTURE/" + entry.path().filename().string());
-        std::vector<double> times(static_cast<std::size_t>(rounds));
-        for (double& time : times)
-            time = run(runFolder, command).seconds;
-        std::size_t pictures = command.size() - 2;
-        double t = median(times);
-        std::printf("\nkro-render -p on the large game's %zu pictures: %.2f ms, %.0f pictures per second "
-                    "(target: at least 300)\n",
-            pictures, t * 1e3, static_cast<double>(pictures) / t);
+        const std::size_t count = command.size() - 2;
+        std::vector<double> rates;
+        for (int r = 0; r < rounds; r++) {
+            fs::remove_all(runFolder);
+            fs::create_directories(runFolder);
+            fs::copy(pictures, runFolder / "PICTURE");
+            rates.push_back(static_cast<double>(count) / run(runFolder, command).seconds);
+        }
+        std::printf("\nkro-render -p on the large game's %zu pictures, pictures per second: %s   (target: at "
+                    "least 1000)\n",
+            count, spread(rates).c_str());
     }
     fs::remove_all(work);
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The benchmark: builds an optimised kro and its benchmarks, then prints kro -a
 # against cp -r of its output, peak memory, scaling and the decoder figures.
-#   BENCH_ROUNDS  rounds per figure (default 7)
+#   BENCH_ROUNDS  rounds per figure (default 21)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"

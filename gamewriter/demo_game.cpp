@@ -88,6 +88,12 @@ Bytes celBytes(const Cel& art, std::uint8_t third)
     return out;
 }
 
+void put16(Bytes& out, std::size_t value)
+{
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
 // A view of one loop of cels; with mirrored, a second loop shares the first
 // loop's cels and shows them mirrored, as a figure that walks both ways.
 Bytes spriteView(const std::vector<Cel>& cels, bool mirrored)
@@ -96,12 +102,12 @@ Bytes spriteView(const std::vector<Cel>& cels, bool mirrored)
     const std::size_t loop = 5 + 2 * loops;
     Bytes out = {0x01, 0x01, static_cast<std::uint8_t>(loops), 0x00, 0x00};
     for (std::size_t i = 0; i < loops; i++)
-        out.insert(out.end(), {static_cast<std::uint8_t>(loop), static_cast<std::uint8_t>(loop >> 8)});
+        put16(out, loop);
     out.push_back(static_cast<std::uint8_t>(cels.size()));
     Bytes celData;
     std::size_t next = 1 + 2 * cels.size();
     for (const Cel& cel : cels) {
-        out.insert(out.end(), {static_cast<std::uint8_t>(next), static_cast<std::uint8_t>(next >> 8)});
+        put16(out, next);
         Bytes bytes = celBytes(cel, mirrored ? 0x80 : 0x00);  // home loop 0
         celData.insert(celData.end(), bytes.begin(), bytes.end());
         next += bytes.size();
