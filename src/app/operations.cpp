@@ -25,7 +25,7 @@ bool extractObjFile()
     long objlength = getLength(objfile);
 
     DumpFile outfile;
-    if (!openDumpFile(outfile, "OBJECT.NEW")) {
+    if (nameIsFolder("OBJECT.NEW") || !openDumpFile(outfile, "OBJECT.NEW")) {
         say("Couldn't create outfile!\n");
         return false;
     }
@@ -63,7 +63,7 @@ bool extractWordsTok()
         return false;
     }
     DumpFile ut;
-    if (!openDumpFile(ut, "WORDS.TXT")) {
+    if (nameIsFolder("WORDS.TXT") || !openDumpFile(ut, "WORDS.TXT")) {
         say("\nCouldn't create outfile!\n");
         return false;
     }

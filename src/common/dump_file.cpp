@@ -122,11 +122,32 @@ bool createTempFile(DumpFile& file)
 }
 
 // Gives the file without a name the name target; false with errno set.
+// linkat names the descriptor itself where the kernel lets it (AT_EMPTY_PATH
+// needs a capability on many kernels); elsewhere it goes through the
+// descriptor's path under /proc, which costs a path walk.
 bool linkAnonymous(const DumpFile& file, const std::string& target)
 {
+    static bool emptyPathRefused = false;
+    if (!emptyPathRefused) {
+        if (::linkat(file.fd, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT && errno != EPERM && errno != EINVAL)
+            return false;
+        emptyPathRefused = true;
+    }
     std::array<char, 64> self{};
     std::snprintf(self.data(), self.size(), "/proc/self/fd/%d", file.fd);
     return ::linkat(AT_FDCWD, self.data(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Puts the temporary name in the final name's place. A folder there is
+// found only now, since nothing looks before the file is made.
+bool renameOver(DumpFile& file)
+{
+    if (::rename(file.tempName.c_str(), file.finalName.c_str()) == 0)
+        return true;
+    file.folderInTheWay = errno == EISDIR;
+    return false;
 }
 
 // Names an anonymous file: straight to its final name when that is free,
@@ -148,7 +169,7 @@ bool nameAnonymous(DumpFile& file)
         return false;
     bool ok = ::close(file.fd) == 0;
     file.fd = -1;
-    return ok && ::rename(file.tempName.c_str(), file.finalName.c_str()) == 0;
+    return ok && renameOver(file);
 }
 
 // Files without a name need O_TMPFILE and /proc to name them later.
@@ -167,10 +188,7 @@ bool openDumpFile(DumpFile& file, const std::string& name)
     dropFile(file);
     file.finalName = name;
     file.failed = false;
-
-    struct stat st = {};
-    if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return false;
+    file.folderInTheWay = false;
 
     if (anonymousFilesWork()) {
         int fd = ::open(folderOf(name).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -220,7 +238,7 @@ bool closeDumpFile(DumpFile& file)
     } else {
         ok = ::close(file.fd) == 0;
         file.fd = -1;
-        ok = ok && ::rename(file.tempName.c_str(), file.finalName.c_str()) == 0;
+        ok = ok && renameOver(file);
     }
     if (ok)
         releaseSlot(file);
@@ -229,6 +247,12 @@ bool closeDumpFile(DumpFile& file)
 }
 
 void discardDumpFile(DumpFile& file) { dropFile(file); }
+
+bool nameIsFolder(const std::string& name)
+{
+    struct stat st = {};
+    return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 void installDumpCleanup()
 {

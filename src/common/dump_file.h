@@ -17,6 +17,7 @@ struct DumpFile {
     bool anonymous = false;  // fd is a file without a name yet
     int slot = -1;           // place in the list that the signal cleanup reads
     bool failed = false;     // a write has failed; the file will not be kept
+    bool folderInTheWay = false;  // set by closeDumpFile: a folder has the final name
 
     DumpFile() = default;
     DumpFile(const DumpFile&) = delete;
@@ -25,15 +26,21 @@ struct DumpFile {
 };
 
 // Starts the file for name. Returns false when it cannot be created: the
-// folder is missing or cannot be written, or a folder already has the name.
+// folder is missing or cannot be written. Nothing is looked up first: a
+// folder that has the name is found when the file is named (folderInTheWay).
 bool openDumpFile(DumpFile& file, const std::string& name);
 
 // Appends bytes; a failure is remembered and reported by closeDumpFile.
 void writeDump(DumpFile& file, const std::uint8_t* data, std::size_t count);
 
 // Completes the file and gives it its name. Returns false when any write,
-// the close or the naming failed; nothing of the file is then left.
+// the close or the naming failed (folderInTheWay tells a folder in the
+// name's place); nothing of the file is then left.
 bool closeDumpFile(DumpFile& file);
+
+// Whether a folder has the name: for outputs whose texts must say so before
+// the file is written.
+bool nameIsFolder(const std::string& name);
 
 // Drops the file without keeping anything.
 void discardDumpFile(DumpFile& file);

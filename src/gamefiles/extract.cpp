@@ -97,8 +97,12 @@ void writeRecord(LzwTables& tables, const resHeaderType& resHeader, const std::s
             writeDump(dumpFile, outputBuf.data(), resHeader.decompSize);
     }
 
-    if (!closeDumpFile(dumpFile))
+    if (!closeDumpFile(dumpFile)) {
+        // A folder with the file's name could not be opened as the file.
+        if (dumpFile.folderInTheWay)
+            fatal(1, "Error opening dump file : %s\n", dumpFileName.c_str());
         fatal(1, "Error writing dump file : %s\n", dumpFileName.c_str());
+    }
 }
 
 // The entry of one resource, from a directory file opened for it alone.

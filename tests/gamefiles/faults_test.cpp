@@ -230,6 +230,37 @@ TEST(Faults, WithoutFilesThatHaveNoName)
         kt::expectCase(c);
 }
 
+TEST(Faults, NamedThroughProcWhereTheKernelRefusesTheDescriptor)
+{
+    // Files without a name are named by their path under /proc instead.
+    kt::RunOptions shim{.env = {"KRO_TEST_NO_EMPTY_PATH=1"}, .faultShim = true};
+    gw::DemoGame demo = gw::demoGame();
+    const CliCase cases[] = {
+        {.name = "kro -a",
+            .args = {"-a"},
+            .files = demo.files,
+            .out = demo.output,
+            .status = 0,
+            .written = demo.extracted,
+            .options = shim},
+        {.name = "a file replaced",
+            .args = {"-l", "0"},
+            .files = gw::demoWith({{"LOGIC.0", gw::bytesOf("an older file")}}),
+            .out = "Extracting LOGIC.0... Done.\n",
+            .status = 0,
+            .written = {{"LOGIC.0", demo.extracted["LOGIC/LOGIC.0"]}},
+            .options = shim},
+        {.name = "a folder in the output's place",
+            .args = {"-l", "0"},
+            .files = gw::demoWith({{"LOGIC.0/", {}}}),
+            .out = "Extracting LOGIC.0... Error opening dump file : LOGIC.0\n",
+            .status = 1,
+            .options = shim},
+    };
+    for (const CliCase& c : cases)
+        kt::expectCase(c);
+}
+
 TEST(Faults, PlacesThatCannotBeReadOrWritten)
 {
     // Root reads and writes whatever the modes say; a folder in a file's

@@ -6,6 +6,8 @@
 //                            but not yet under its final name
 //   KRO_TEST_NO_TMPFILE=1    open() refuses O_TMPFILE, as file systems
 //                            without files that have no name do
+//   KRO_TEST_NO_EMPTY_PATH=1 linkat() refuses AT_EMPTY_PATH, as kernels do
+//                            for a process without CAP_DAC_READ_SEARCH
 //   KRO_TEST_EIO=NAME        every read of the file opened as NAME fails
 //                            with EIO, as on a failing disk
 //   KRO_TEST_NEW_LIMIT=N     operator new throws std::bad_alloc for blocks
@@ -93,6 +95,10 @@ extern "C" int rename(const char* from, const char* to)
 extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, int flags)
 {
     raiseAt("linkat");
+    if ((flags & AT_EMPTY_PATH) && std::getenv("KRO_TEST_NO_EMPTY_PATH") != nullptr) {
+        errno = ENOENT;
+        return -1;
+    }
     using Linkat = int (*)(int, const char*, int, const char*, int);
     static Linkat next = real<Linkat>("linkat");
     return next(fromDir, from, toDir, to, flags);
