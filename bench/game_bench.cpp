@@ -3,6 +3,7 @@
 // peak memory, how its time grows with the game, kro-render's speed, and the
 // decoder figures.
 //   kro_game_bench KRO [KRO_BENCH [DEMO_FOLDER]]
+//   kro_game_bench --write-game DIR    writes the large game into DIR
 // Each timed figure is taken in rounds: kro and what it is held against run
 // back to back in fresh folders, first one then the other in turn, and the
 // figure is the median of the rounds' ratios with its interquartile range,
@@ -147,6 +148,11 @@ std::uintmax_t storedBytes(const fs::path& game)
 
 int main(int argc, char** argv)
 {
+    // kro_game_bench --write-game DIR: the large game alone, for profiling.
+    if (argc == 3 && std::strcmp(argv[1], "--write-game") == 0) {
+        gw::writeFiles(argv[2], bench::largeGame(256));
+        return 0;
+    }
     if (argc < 2) {
         std::printf("usage: kro_game_bench KRO [KRO_BENCH [DEMO_FOLDER]]\n(kro_peak_rss must stand beside KRO)\n");
         return 2;

@@ -97,8 +97,9 @@ bool extractComplete()
     // reported by its own message; the next step runs all the same, and the
     // run's status says that something was not done.
     bool allDone = true;
+    const std::string gameSig = findGame();
     for (AgiFileType agiFileType : AGI_FILE_TYPES)
-        allDone = extractAll(agiFileType) && allDone;
+        allDone = extractAll(agiFileType, gameSig) && allDone;
     allDone = extractObjFile() && allDone;
     allDone = extractWordsTok() && allDone;
     say("\n\nAll done!");

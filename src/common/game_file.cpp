@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 GameFile::~GameFile() { closeGameFile(*this); }
@@ -75,6 +76,36 @@ std::size_t readAt(GameFile& file, long long pos, std::uint8_t* dest, std::size_
         done += static_cast<std::size_t>(got);
     }
     return done;
+}
+
+std::size_t readAtInto(GameFile& file, long long pos, std::span<std::uint8_t> head, std::span<std::uint8_t> body)
+{
+    if (pos < 0 || pos >= file.size)
+        return 0;
+    std::size_t done = 0;
+    if (file.fd >= 0 && file.memory == nullptr) {
+        std::array<iovec, 2> parts = {iovec{head.data(), head.size()}, iovec{body.data(), body.size()}};
+        while (true) {
+            ssize_t got = ::preadv(file.fd, parts.data(), 2, static_cast<off_t>(pos));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                file.readError = true;
+                return 0;
+            }
+            done = static_cast<std::size_t>(got);
+            break;
+        }
+        // A read cut short before the end of the file goes on as readAt does.
+        if (done == 0 || done == head.size() + body.size())
+            return done;
+    }
+    if (done < head.size())
+        done += readAt(file, pos + static_cast<long long>(done), head.data() + done, head.size() - done);
+    if (done < head.size())
+        return done;
+    std::size_t inBody = done - head.size();
+    return done + readAt(file, pos + static_cast<long long>(done), body.data() + inBody, body.size() - inBody);
 }
 
 std::span<const std::uint8_t> bytesAt(GameFile& file, long long pos)

@@ -45,5 +45,10 @@ std::span<const std::uint8_t> bytesAt(GameFile& file, long long pos);
 // Reads up to count bytes from pos into dest; returns how many were there.
 std::size_t readAt(GameFile& file, long long pos, std::uint8_t* dest, std::size_t count);
 
+// Reads up to head.size() + body.size() bytes from pos, into head and then
+// on into body, in one system call where the file allows; returns how many
+// were there.
+std::size_t readAtInto(GameFile& file, long long pos, std::span<std::uint8_t> head, std::span<std::uint8_t> body);
+
 // The length of the file in bytes.
 long getLength(const GameFile& file);

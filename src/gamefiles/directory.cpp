@@ -49,14 +49,17 @@ std::uint16_t directoryLength(GameFile& dirFile, AgiFileType agiFileType)
     return static_cast<std::uint16_t>(dirEnd - dirStart);
 }
 
+resHeaderType decodeRecordHeader(const std::uint8_t* raw)
+{
+    return {static_cast<std::uint16_t>(raw[0] | raw[1] << 8), raw[2], static_cast<std::uint16_t>(raw[3] | raw[4] << 8),
+        static_cast<std::uint16_t>(raw[5] | raw[6] << 8)};
+}
+
 bool readRecordHeader(GameFile& volFile, long volFilePos, resHeaderType& header)
 {
     std::uint8_t raw[RECORD_HEADER_SIZE];
     if (readAt(volFile, volFilePos, raw, sizeof raw) != sizeof raw)
         return false;
-    header.sig = static_cast<std::uint16_t>(raw[0] | raw[1] << 8);
-    header.compType = raw[2];
-    header.decompSize = static_cast<std::uint16_t>(raw[3] | raw[4] << 8);
-    header.fLen = static_cast<std::uint16_t>(raw[5] | raw[6] << 8);
+    header = decodeRecordHeader(raw);
     return true;
 }

@@ -18,14 +18,6 @@
 
 namespace {
 
-std::string findGame()
-{
-    GameSig gameSig{};
-    if (!loadGameSig(gameSig))
-        gameNotFound();
-    return gameSig.data();
-}
-
 std::string openDirectory(GameFile& dirFile, const std::string& gameSig)
 {
     std::string dirFileName = gameSig + "DIR";
@@ -50,6 +42,10 @@ struct Volume {
     std::string name;
 };
 
+// The first read of a record: its header and the bytes of a record of up to
+// 8 KiB in all, which most are.
+constexpr std::size_t FIRST_READ = 8192;
+
 // Opens the entry's volume file and reads the record there into sierraBuf.
 // Returns false when the record is not there: no signature, or the file
 // ends inside the header. Stored bytes past the end of the file read as zero.
@@ -64,15 +60,26 @@ bool readRecord(const std::string& gameSig, const DirEntry& entry, Volume& volum
         volume.name = volFileName;
     }
 
+    // One read takes the header and, for most records, all of their bytes;
+    // a longer record is read on from there.
     long volFilePos = entryPosition(entry);
-    bool headerRead = readRecordHeader(volFile, volFilePos, resHeader);
+    std::array<std::uint8_t, RECORD_HEADER_SIZE> raw{};
+    std::size_t got = readAtInto(volFile, volFilePos, raw, {sierraBuf.data(), FIRST_READ - RECORD_HEADER_SIZE});
     checkRead(volFile, volFileName);
-    if (!headerRead || resHeader.sig != RECORD_SIG)
+    if (got < RECORD_HEADER_SIZE)
+        return false;
+    resHeader = decodeRecordHeader(raw.data());
+    if (resHeader.sig != RECORD_SIG)
         return false;
 
-    std::size_t got = readAt(volFile, volFilePos + RECORD_HEADER_SIZE, sierraBuf.data(), resHeader.fLen);
-    checkRead(volFile, volFileName);
-    std::memset(sierraBuf.data() + got, 0, resHeader.fLen - got);
+    std::size_t have = got - RECORD_HEADER_SIZE;
+    if (have < resHeader.fLen) {
+        have += readAt(volFile, volFilePos + static_cast<long>(RECORD_HEADER_SIZE + have), sierraBuf.data() + have,
+            resHeader.fLen - have);
+        checkRead(volFile, volFileName);
+    }
+    if (have < resHeader.fLen)
+        std::memset(sierraBuf.data() + have, 0, resHeader.fLen - have);
     return true;
 }
 
@@ -159,10 +166,18 @@ void extractFile(AgiFileType agiFileType, int fileNum)
     say("Done.\n");
 }
 
-bool extractAll(AgiFileType agiFileType)
+std::string findGame()
 {
-    std::string gameSig = findGame();
+    GameSig gameSig{};
+    if (!loadGameSig(gameSig))
+        gameNotFound();
+    return gameSig.data();
+}
 
+bool extractAll(AgiFileType agiFileType) { return extractAll(agiFileType, findGame()); }
+
+bool extractAll(AgiFileType agiFileType, const std::string& gameSig)
+{
     GameFile dirFile;
     std::string dirFileName = openDirectory(dirFile, gameSig);
 

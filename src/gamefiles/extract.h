@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "gamefiles/directory.h"
 
@@ -24,3 +25,11 @@ void extractFile(AgiFileType agiFileType, int fileNum);
 // are passed over with a warning, and then false is returned once the rest
 // is done. Other failures are fatal.
 bool extractAll(AgiFileType agiFileType);
+
+// The same in the game of signature gameSig, for -a, which finds the game
+// once for all four types.
+bool extractAll(AgiFileType agiFileType, const std::string& gameSig);
+
+// The signature of the game in the current folder; when there is none, the
+// texts that say so and the end of the run.
+std::string findGame();

@@ -278,8 +278,37 @@ TEST(Extract, StoredBytesPastTheEndOfTheVolumeReadAsZero)
     files["TVOL.0"].resize(files["TVOL.0"].size() - 37);
     Bytes expected = {0xBB, 0xBB, 0xBB};
     expected.resize(40, 0);
-    kt::expectCase({"short last record", {"-s", "ALL"}, files, "Extracting SOUND files... Done.\n", 0,
-        {{"SOUND/SOUND.0", Bytes(60, 0xAA)}, {"SOUND/SOUND.1", expected}}, {}});
+    kt::expectCase({.name = "short last record",
+        .args = {"-s", "ALL"},
+        .files = files,
+        .out = "Extracting SOUND files... Done.\n",
+        .status = 0,
+        .written = {{"SOUND/SOUND.0", Bytes(60, 0xAA)}, {"SOUND/SOUND.1", expected}}});
+}
+
+TEST(Extract, RecordsOfAnyLengthComeOutWhole)
+{
+    // Around the length that one read takes with the header, far past it,
+    // and the longest; the last is cut short by the end of its volume.
+    const std::size_t lengths[] = {8184, 8185, 8186, 20000, 65535, 12000};
+    gw::Game g;
+    g.sig = "T";
+    gw::Files written;
+    for (std::size_t n = 0; n < std::size(lengths); n++) {
+        Bytes data = gw::makeText(static_cast<std::uint32_t>(n), lengths[n]);
+        g.entries[3].push_back(at(0, gw::plainRecord(data)));
+        written["SOUND/SOUND." + std::to_string(n)] = data;
+    }
+    gw::Files files = gw::writeGame(g);
+    files["TVOL.0"].resize(files["TVOL.0"].size() - 3000);
+    Bytes& cut = written["SOUND/SOUND.5"];
+    std::fill(cut.end() - 3000, cut.end(), 0);
+    kt::expectCase({.name = "long records",
+        .args = {"-s", "ALL"},
+        .files = files,
+        .out = "Extracting SOUND files... Done.\n",
+        .status = 0,
+        .written = written});
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <new>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -163,3 +164,21 @@ void* operator new(std::size_t size)
 
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+extern "C" ssize_t preadv(int fd, const struct iovec* parts, int count, off_t offset)
+{
+    if (failingRead(fd))
+        return -1;
+    using Preadv = ssize_t (*)(int, const struct iovec*, int, off_t);
+    static Preadv next = real<Preadv>("preadv");
+    return next(fd, parts, count, offset);
+}
+
+extern "C" ssize_t preadv64(int fd, const struct iovec* parts, int count, off64_t offset)
+{
+    if (failingRead(fd))
+        return -1;
+    using Preadv = ssize_t (*)(int, const struct iovec*, int, off64_t);
+    static Preadv next = real<Preadv>("preadv64");
+    return next(fd, parts, count, offset);
+}
