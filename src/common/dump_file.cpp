@@ -2,6 +2,7 @@
 #include "common/dump_file.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -14,19 +15,25 @@
 namespace {
 
 // The temporary names in use, kept in plain arrays so that a signal handler
-// can read them without touching the heap.
-constexpr int TEMP_SLOTS = 4;
+// can read them without touching the heap. A slot is free, being filled by
+// one thread, or holds a name; kro-render writes files on several threads.
+constexpr int TEMP_SLOTS = 64;
+constexpr int SLOT_FREE = 0;
+constexpr int SLOT_FILLING = 1;
+constexpr int SLOT_NAMED = 2;
 std::array<std::array<char, PATH_MAX>, TEMP_SLOTS> tempNames{};
-std::array<volatile std::sig_atomic_t, TEMP_SLOTS> tempInUse{};
+std::array<std::atomic<int>, TEMP_SLOTS> tempInUse{};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
 
 bool takeSlot(DumpFile& file, const std::string& name)
 {
     if (name.size() >= PATH_MAX)
         return false;
     for (int i = 0; i < TEMP_SLOTS; i++) {
-        if (!tempInUse[i]) {
+        int expected = SLOT_FREE;
+        if (tempInUse[i].compare_exchange_strong(expected, SLOT_FILLING)) {
             std::memcpy(tempNames[i].data(), name.c_str(), name.size() + 1);
-            tempInUse[i] = 1;
+            tempInUse[i].store(SLOT_NAMED);
             file.slot = i;
             file.tempName = name;
             return true;
@@ -38,7 +45,7 @@ bool takeSlot(DumpFile& file, const std::string& name)
 void releaseSlot(DumpFile& file)
 {
     if (file.slot >= 0)
-        tempInUse[file.slot] = 0;
+        tempInUse[file.slot].store(SLOT_FREE);
     file.slot = -1;
     file.tempName.clear();
 }
@@ -62,7 +69,7 @@ void dropFile(DumpFile& file)
 extern "C" void cleanupOnSignal(int sig)
 {
     for (int i = 0; i < TEMP_SLOTS; i++)
-        if (tempInUse[i])
+        if (tempInUse[i].load() == SLOT_NAMED)
             ::unlink(tempNames[i].data());
     std::signal(sig, SIG_DFL);
     std::raise(sig);
@@ -127,7 +134,7 @@ bool createTempFile(DumpFile& file)
 // descriptor's path under /proc, which costs a path walk.
 bool linkAnonymous(const DumpFile& file, const std::string& target)
 {
-    static bool emptyPathRefused = false;
+    static std::atomic<bool> emptyPathRefused = false;
     if (!emptyPathRefused) {
         if (::linkat(file.fd, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0)
             return true;

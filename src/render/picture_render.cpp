@@ -120,7 +120,8 @@ struct Painter {
         } else {
             return;
         }
-        static std::array<std::uint16_t, SCREEN_WIDTH * SCREEN_HEIGHT> stack;
+        // One per thread: kro-render draws pictures on several at once.
+        thread_local std::array<std::uint16_t, SCREEN_WIDTH * SCREEN_HEIGHT> stack;
         std::size_t top = 0;
         auto visit = [&](int px, int py) {
             std::size_t at = static_cast<std::size_t>(py) * SCREEN_WIDTH + static_cast<std::size_t>(px);

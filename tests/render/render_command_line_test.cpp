@@ -98,6 +98,7 @@ TEST(RenderCommandLine, FailuresThatMustNotHide)
     const Case cases[] = {
         // The limit's signal at its default, as in (ulimit -f 0; kro-render ...).
         {"a file size limit", {.fileSizeLimit = 0}, "Rendering P... Error: cannot write P.vis.png\n", ""},
+        // One by one, nothing is drawn once the first text cannot be shown.
         {"standard output that cannot be written", {.stdoutFile = "/dev/full"}, "",
             "kro-render: cannot write standard output: No space left on device\n"},
     };
@@ -105,7 +106,7 @@ TEST(RenderCommandLine, FailuresThatMustNotHide)
         SCOPED_TRACE(c.name);
         kt::TempDir dir;
         gw::writeFiles(dir.path, {{"P", picture}});
-        kt::RunResult result = kt::runProgram(KRO_RENDER_BINARY, dir.path, {"-p", "P"}, c.options);
+        kt::RunResult result = kt::runProgram(KRO_RENDER_BINARY, dir.path, {"-p", "-j", "1", "P"}, c.options);
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, 1);
@@ -171,6 +172,57 @@ TEST(RenderCommandLine, OutOfMemoryFailsOneFile)
     EXPECT_EQ(tree.count("V.cels.png"), 1u);
     // Without the limit the same file renders.
     EXPECT_EQ(render(dir, {"-v", "BIG"}).out, "Rendering BIG... Done.\n");
+}
+
+TEST(RenderCommandLine, ManyThreadsPrintAndWriteWhatOneDoes)
+{
+    // Pictures with failures among them: a missing file, one too large, a
+    // folder where an image goes. On any number of threads the texts, their
+    // order, the status and every file are those of one by one.
+    gw::Files files = {{"BIG", gw::Bytes(1048577, 0xFF)}, {"P7.vis.png/", {}}};
+    std::vector<std::string> names;
+    for (int n = 0; n < 12; n++) {
+        std::string name = "P" + std::to_string(n);
+        files[name] = gw::makePicture(static_cast<std::uint32_t>(300 + n), 500);
+        names.push_back(name);
+    }
+    names.insert(names.begin() + 3, "missing");
+    names.insert(names.begin() + 6, "BIG");
+    std::string expected;
+    gw::Files oneByOne;
+    for (const char* jobs : {"1", "2", "7", "64"}) {
+        SCOPED_TRACE(jobs);
+        kt::TempDir dir;
+        gw::writeFiles(dir.path, files);
+        std::vector<std::string> args = {"-p", "-j", jobs};
+        args.insert(args.end(), names.begin(), names.end());
+        kt::RunResult result = render(dir, args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "");
+        if (expected.empty()) {
+            expected = result.out;
+            oneByOne = kt::readTree(dir.path);
+            EXPECT_NE(expected.find("Rendering P6... Done.\nRendering P7... Error: cannot write P7.vis.png\n"),
+                std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(result.out, expected);
+        EXPECT_TRUE(kt::readTree(dir.path) == oneByOne);
+    }
+}
+
+TEST(RenderCommandLine, ThreadCounts)
+{
+    kt::TempDir dir;
+    gw::writeFiles(dir.path, {{"V", gw::hex("01 01 00 00 00")}});
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-v", "-j", "0", "V"}, {"-v", "-j", "x", "V"},
+             {"-v", "-j", "2x", "V"}, {"-v", "-j"}, {"-v", "-n", "-j", "V"}}) {
+        kt::RunResult result = render(dir, args);
+        EXPECT_EQ(result.out, USAGE);
+        EXPECT_EQ(result.status, 2);
+    }
+    EXPECT_EQ(render(dir, {"-v", "-j", "3", "-n", "V"}).out, "Rendering V... Done.\n");
+    EXPECT_EQ(render(dir, {"-v", "-n", "-j", "3", "V"}).status, 0);
 }
 
 TEST(RenderCommandLine, EveryFileOfTheDemo)
