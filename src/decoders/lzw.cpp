@@ -98,14 +98,22 @@ std::uint8_t* decode_string(std::uint8_t* buffer, const std::uint32_t* prefix_co
 // Such a chain runs through entries of rising numbers below 2048, so its
 // string is at most 1792 bytes long and always fits the decode stack.
 constexpr unsigned READABLE_CODES = 2048;  // codes are at most 11 bits
-struct WrittenEntry {
-    const std::uint8_t* string;
-    std::uint32_t length;
-    std::uint32_t stamp;  // the expansion and start-over it was stored in
-};
+// One word, so that storing one per code is one store: where its string
+// starts in this expansion's output (bits 0 to 31), its length (32 to 47: at
+// most 1792, see above; 1 for the literals), and its stamp (48 to 63: the
+// expansion and start-over it was stored in). An entry with a higher stamp
+// is a higher word.
+using WrittenEntry = std::uint64_t;
+constexpr WrittenEntry writtenEntry(std::uint64_t offset, std::uint64_t length, std::uint64_t stamp)
+{
+    return offset | length << 32 | stamp << 48;
+}
+constexpr std::uint32_t offsetOf(WrittenEntry entry) { return static_cast<std::uint32_t>(entry); }
+constexpr std::size_t lengthOf(WrittenEntry entry) { return static_cast<std::uint16_t>(entry >> 32); }
+constexpr std::uint16_t stampOf(WrittenEntry entry) { return static_cast<std::uint16_t>(entry >> 48); }
 // Stamps rise; the literals hold the highest, so that one comparison with
 // the current stamp tells whether an entry can be copied.
-constexpr std::uint32_t LITERAL_STAMP = 0xFFFFFFFF;
+constexpr std::uint16_t LITERAL_STAMP = 0xFFFF;
 // The literals' strings, with room behind the last for a 16-byte copy.
 constexpr std::size_t COPY_BLOCK = 16;
 const std::array<std::uint8_t, 256 + COPY_BLOCK> literals = [] {
@@ -124,7 +132,7 @@ struct LzwTables::State {
     std::array<std::uint8_t, LZW_TABLE_SIZE> append_character{};
     std::array<std::uint8_t, DECODE_STACK_SIZE> decode_stack{};
     std::array<WrittenEntry, READABLE_CODES> written{};
-    std::uint32_t expansion_stamp = 0;
+    std::uint16_t expansion_stamp = 0;
 };
 
 LzwTables::LzwTables()
@@ -136,12 +144,12 @@ LzwTables::~LzwTables() = default;
 namespace {
 
 // A new stamp marks every entry recorded so far as one to unwind.
-std::uint32_t newStamp(LzwTables::State& tables)
+std::uint16_t newStamp(LzwTables::State& tables)
 {
     if (tables.expansion_stamp == 0 || ++tables.expansion_stamp == LITERAL_STAMP) {
-        tables.written.fill({nullptr, 0, 0});
+        tables.written.fill(0);
         for (unsigned i = 0; i < 256; i++)
-            tables.written[i] = {&literals[i], 1, LITERAL_STAMP};
+            tables.written[i] = writtenEntry(0, 1, LITERAL_STAMP);
         tables.expansion_stamp = 1;
     }
     return tables.expansion_stamp;
@@ -164,28 +172,110 @@ inline void copyString(std::uint8_t* to, const std::uint8_t* from, std::size_t l
     }
 }
 
+// Where one expansion stands between codes.
+struct Expansion {
+    const std::uint8_t* in;
+    const std::uint8_t* inEnd;
+    std::uint8_t* const base;  // the output's first byte: entries count from it
+    std::uint8_t* out;
+    std::uint8_t* endAddr;
+    int count;  // the bit reader
+    std::uint64_t buffer;
+    unsigned next_code;
+    unsigned old_code;
+    unsigned new_code;
+    // The string written for old_code (when there is one), and its stamp
+    // when the tables spell it through entries stored since the last
+    // start-over (else 0).
+    bool haveLast;
+    std::uint32_t lastOffset;
+    std::size_t lastLength;
+    std::uint16_t lastStamp;
+};
+
+// The common step, for as long as it serves: a code of width BITS that names
+// a literal or an entry of this start-over, in an output with room for any
+// string, before the entry that widens the codes. Returns at the first code
+// that needs more (a start-over, the end, an entry not yet or not wholly
+// stored) and leaves it in new_code for the full step. A function of its own,
+// so that its few variables all stay in registers; the entry it stores is
+// made ready one step ahead, as one word.
+template <int BITS>
+__attribute__((noinline)) void commonSteps(Expansion& x, LzwTables::State& tables, std::uint16_t stamp)
+{
+    constexpr unsigned widenAt = (1u << BITS) - 1;  // the entry stored after widening
+    const std::uint8_t* in = x.in;
+    std::uint8_t* const base = x.base;
+    std::uint8_t* out = x.out;
+    int count = x.count;
+    std::uint64_t buffer = x.buffer;
+    unsigned next_code = x.next_code;
+    unsigned old_code = x.old_code;
+    unsigned new_code = x.new_code;
+    WrittenEntry stored = writtenEntry(x.lastOffset, x.lastLength + 1, x.lastStamp);
+    const WrittenEntry current = writtenEntry(0, 0, stamp);
+    bool stepped = false;
+
+    while (out < x.endAddr && next_code < widenAt) {
+        const WrittenEntry entry = tables.written[new_code];
+        if (new_code >= next_code || entry < current)
+            break;
+        const std::uint8_t* from = new_code < 256 ? &literals[new_code] : base + offsetOf(entry);
+        const std::size_t length = lengthOf(entry);
+        std::uint64_t head;
+        std::uint64_t tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + 8, 8);
+        std::memcpy(out, &head, 8);
+        std::memcpy(out + 8, &tail, 8);
+        if (length > COPY_BLOCK)
+            std::memcpy(out + COPY_BLOCK, from + COPY_BLOCK, length - COPY_BLOCK);
+
+        tables.prefix_code[next_code] = old_code;
+        tables.append_character[next_code] = static_cast<std::uint8_t>(head);
+        tables.written[next_code] = stored;
+        next_code++;
+        stored = writtenEntry(static_cast<std::uint64_t>(out - base), length + 1, stamp);
+        out += length;
+        old_code = new_code;
+        new_code = readCode(count, buffer, BITS, in, x.inEnd);
+        stepped = true;
+    }
+
+    if (stepped) {
+        x.lastOffset = offsetOf(stored);
+        x.lastLength = lengthOf(stored) - 1;
+        x.lastStamp = stamp;
+        x.haveLast = true;
+    }
+    x.in = in;
+    x.out = out;
+    x.count = count;
+    x.buffer = buffer;
+    x.next_code = next_code;
+    x.old_code = old_code;
+    x.new_code = new_code;
+}
+
 }  // namespace
 
 bool expand(LzwTables& lzwTables, std::span<const std::uint8_t> input, std::span<std::uint8_t> output, int fileLength)
 {
     LzwTables::State& tables = *lzwTables.state;
-    const std::uint8_t* in = input.data();
-    const std::uint8_t* const inEnd = in + input.size();
-    std::uint8_t* out = output.data();
-    std::uint8_t* const outLimit = out + output.size();
+    std::uint8_t* const outStart = output.data();
+    std::uint8_t* const outLimit = outStart + output.size();
     std::size_t length = fileLength < 0 ? 0 : std::min(static_cast<std::size_t>(fileLength), output.size());
-    std::uint8_t* const endAddr = out + length;
     // Room past the expanded length for the longest string and a block copy:
     // then no write needs clipping (the usual case, for outputBuf).
-    const bool roomy = static_cast<std::size_t>(outLimit - endAddr) >= DECODE_STACK_SIZE + 1 + COPY_BLOCK;
+    const bool roomy = output.size() - length >= DECODE_STACK_SIZE + 1 + COPY_BLOCK;
 
-    std::uint32_t stamp = newStamp(tables);
+    std::uint16_t stamp = newStamp(tables);
     std::uint32_t* const prefix = tables.prefix_code.data();
     std::uint8_t* const append = tables.append_character.data();
     std::array<WrittenEntry, READABLE_CODES>& written = tables.written;
     // The bit reader starts empty for every record.
-    int count = 0;
-    std::uint64_t buffer = 0;
+    Expansion x = {input.data(), input.data() + input.size(), outStart, outStart, outStart + length, 0, 0, 257, 0, 0,
+        false, 0, 0, 0};
 
     Width width;
     setBITS(width, 9);
@@ -193,67 +283,76 @@ bool expand(LzwTables& lzwTables, std::span<const std::uint8_t> input, std::span
     unsigned maxCode = static_cast<unsigned>(width.MAX_CODE);
     // Below this the next entry needs no widening and lies inside every table.
     unsigned plainUntil = std::min(maxCode + 1, READABLE_CODES);
-    unsigned next_code = 257;
     // The first code is taken as a literal and writes nothing.
-    unsigned old_code = readCode(count, buffer, bits, in, inEnd);
-    unsigned new_code = readCode(count, buffer, bits, in, inEnd);
-
-    // The string written for old_code, and its stamp when it is the string
-    // the tables give for old_code through entries stored since the last
-    // start-over (else 0). The first byte of the string last written is what
-    // the format calls the character; before anything is written it is the
-    // first code itself.
-    const std::uint8_t* lastString = nullptr;
-    std::size_t lastLength = 0;
-    std::uint32_t lastStamp = 0;
+    x.old_code = readCode(x.count, x.buffer, bits, x.in, x.inEnd);
+    x.new_code = readCode(x.count, x.buffer, bits, x.in, x.inEnd);
 
     // The length is tested before each code, the end code after it; the code
-    // already read is dropped either way.
-    while (out < endAddr) {
-        std::uint8_t* const string = out;
-        const std::size_t room = static_cast<std::size_t>(outLimit - out);
+    // already read is dropped either way. The first byte of the string last
+    // written is what the format calls the character; before anything is
+    // written it is the first code itself.
+    while (x.out < x.endAddr) {
+        if (roomy) {
+            if (bits == 9)
+                commonSteps<9>(x, tables, stamp);
+            else if (bits == 10)
+                commonSteps<10>(x, tables, stamp);
+            else
+                commonSteps<11>(x, tables, stamp);
+            if (x.out >= x.endAddr)
+                break;
+        }
+
+        // The full step, for every code.
+        std::uint8_t* const string = x.out;
+        const unsigned new_code = x.new_code;
+        const unsigned next_code = x.next_code;
+        const std::size_t room = static_cast<std::size_t>(outLimit - string);
+        const std::uint8_t* lastString = x.haveLast ? outStart + x.lastOffset : nullptr;
         std::size_t stringLength;
-        std::uint32_t stringStamp;
-        const WrittenEntry& entry = written[new_code];
-        if (new_code < next_code && entry.stamp >= stamp) {
+        std::uint16_t stringStamp;
+        const WrittenEntry entry = written[new_code];
+        if (new_code < next_code && stampOf(entry) >= stamp) {
             // A literal or an entry of this start-over, copied from where it
             // was written. 256 and 257 never hold a stamp.
-            stringLength = entry.length;
-            copyString(out, entry.string, stringLength, room, roomy);
+            stringLength = lengthOf(entry);
+            copyString(string, new_code < 256 ? &literals[new_code] : outStart + offsetOf(entry), stringLength, room,
+                roomy);
             stringStamp = stamp;
         } else if (new_code == 257) {
             break;
         } else if (new_code == 256) {
             // Start over: the code after 256 is a literal, whatever its value,
             // and the tables keep their entries.
-            next_code = 258;
+            x.next_code = 258;
             setBITS(width, 9);
             bits = width.BITS;
             maxCode = static_cast<unsigned>(width.MAX_CODE);
             plainUntil = std::min(maxCode + 1, READABLE_CODES);
             stamp = newStamp(tables);
-            old_code = readCode(count, buffer, bits, in, inEnd);
-            *out++ = static_cast<std::uint8_t>(old_code);
-            lastString = string;
-            lastLength = 1;
-            lastStamp = old_code < 256 ? stamp : 0;
-            new_code = readCode(count, buffer, bits, in, inEnd);
+            x.old_code = readCode(x.count, x.buffer, bits, x.in, x.inEnd);
+            *x.out++ = static_cast<std::uint8_t>(x.old_code);
+            x.haveLast = true;
+            x.lastOffset = static_cast<std::uint32_t>(string - outStart);
+            x.lastLength = 1;
+            x.lastStamp = x.old_code < 256 ? stamp : 0;
+            x.new_code = readCode(x.count, x.buffer, bits, x.in, x.inEnd);
             continue;
-        } else if (new_code >= next_code && lastStamp != 0) {
+        } else if (new_code >= next_code && x.lastStamp != 0) {
             // Not yet in the dictionary: the previous string and its own
             // first byte. Once stored below, the entry spells the same.
-            stringLength = lastLength + 1;
-            copyString(out, lastString, lastLength, room, roomy);
-            if (roomy || room > lastLength)
-                out[lastLength] = lastString[0];
+            stringLength = x.lastLength + 1;
+            copyString(string, lastString, x.lastLength, room, roomy);
+            if (roomy || room > x.lastLength)
+                string[x.lastLength] = lastString[0];
             stringStamp = new_code == next_code ? stamp : 0;
         } else {
             // Unwound through the tables.
             std::uint8_t* top;
             std::array<std::uint8_t, DECODE_STACK_SIZE>& decode_stack = tables.decode_stack;
             if (new_code >= next_code) {
-                decode_stack[0] = lastString != nullptr ? lastString[0] : static_cast<std::uint8_t>(old_code);
-                top = decode_string(decode_stack.data() + 1, prefix, append, decode_stack, old_code);
+                decode_stack[0] = lastString != nullptr ? lastString[0] : static_cast<std::uint8_t>(x.old_code);
+                top = decode_string(decode_stack.data() + 1, prefix, append, decode_stack, x.old_code);
             } else {
                 top = decode_string(decode_stack.data(), prefix, append, decode_stack, new_code);
             }
@@ -264,16 +363,17 @@ bool expand(LzwTables& lzwTables, std::span<const std::uint8_t> input, std::span
             stringLength = first + 1;
             std::size_t copied = std::min(stringLength, room);
             for (std::size_t k = 0; k < copied; k++)
-                out[k] = decode_stack[first - k];
+                string[k] = decode_stack[first - k];
             stringStamp = 0;
         }
-        out += roomy ? stringLength : std::min(stringLength, room);
+        x.out += roomy ? stringLength : std::min(stringLength, room);
 
         // The entry: the string of old_code and the first byte of this one,
         // which follow each other in the output.
-        const WrittenEntry stored = {lastString, static_cast<std::uint32_t>(lastLength + 1), lastStamp};
+        const WrittenEntry stored =
+            writtenEntry(x.lastOffset, std::min<std::size_t>(x.lastLength + 1, 0xFFFF), x.lastStamp);
         if (next_code < plainUntil) {
-            prefix[next_code] = old_code;
+            prefix[next_code] = x.old_code;
             append[next_code] = string[0];
             written[next_code] = stored;
         } else {
@@ -285,23 +385,24 @@ bool expand(LzwTables& lzwTables, std::span<const std::uint8_t> input, std::span
             }
             // Entries past the tables lie above 2047 and are never read.
             if (next_code < LZW_TABLE_SIZE) {
-                prefix[next_code] = old_code;
+                prefix[next_code] = x.old_code;
                 append[next_code] = string[0];
                 if (next_code < READABLE_CODES)
                     written[next_code] = stored;
             }
         }
-        next_code++;
+        x.next_code = next_code + 1;
 
-        lastString = string;
-        lastLength = stringLength;
-        lastStamp = stringStamp;
-        old_code = new_code;
-        new_code = readCode(count, buffer, bits, in, inEnd);
+        x.haveLast = true;
+        x.lastOffset = static_cast<std::uint32_t>(string - outStart);
+        x.lastLength = stringLength;
+        x.lastStamp = stringStamp;
+        x.old_code = new_code;
+        x.new_code = readCode(x.count, x.buffer, bits, x.in, x.inEnd);
     }
     // A stream that ends before its length leaves zero bytes, never bytes
     // of an earlier record.
-    if (out < endAddr)
-        std::memset(out, 0, static_cast<std::size_t>(endAddr - out));
+    if (x.out < x.endAddr)
+        std::memset(x.out, 0, static_cast<std::size_t>(x.endAddr - x.out));
     return true;
 }
