@@ -13,10 +13,10 @@
 struct DumpFile {
     int fd = -1;
     std::string finalName;
-    std::string tempName;    // the temporary name, while one is in use
-    bool anonymous = false;  // fd is a file without a name yet
-    int slot = -1;           // place in the list that the signal cleanup reads
-    bool failed = false;     // a write has failed; the file will not be kept
+    std::string tempName;         // the temporary name, while one is in use
+    bool anonymous = false;       // fd is a file without a name yet
+    int slot = -1;                // place in the list that the signal cleanup reads
+    bool failed = false;          // a write has failed; the file will not be kept
     bool folderInTheWay = false;  // set by closeDumpFile: a folder has the final name
 
     DumpFile() = default;

@@ -316,8 +316,8 @@ bool expand(LzwTables& lzwTables, std::span<const std::uint8_t> input, std::span
             // A literal or an entry of this start-over, copied from where it
             // was written. 256 and 257 never hold a stamp.
             stringLength = lengthOf(entry);
-            copyString(string, new_code < 256 ? &literals[new_code] : outStart + offsetOf(entry), stringLength, room,
-                roomy);
+            copyString(
+                string, new_code < 256 ? &literals[new_code] : outStart + offsetOf(entry), stringLength, room, roomy);
             stringStamp = stamp;
         } else if (new_code == 257) {
             break;
