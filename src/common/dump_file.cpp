@@ -190,12 +190,10 @@ bool anonymousFilesWork()
 
 DumpFile::~DumpFile() { dropFile(*this); }
 
-bool openDumpFile(DumpFile& file, const std::string& name)
+namespace {
+
+bool startDumpFile(DumpFile& file, const std::string& name)
 {
-    dropFile(file);
-    file.finalName = name;
-    file.failed = false;
-    file.folderInTheWay = false;
 
     if (anonymousFilesWork()) {
         int fd = ::open(folderOf(name).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -214,10 +212,26 @@ bool openDumpFile(DumpFile& file, const std::string& name)
     return withTempName(file, name, createTempFile);
 }
 
+}  // namespace
+
+bool openDumpFile(DumpFile& file, const std::string& name)
+{
+    dropFile(file);
+    file.finalName = name;
+    file.failed = false;
+    file.folderInTheWay = false;
+    file.error = 0;
+    if (startDumpFile(file, name))
+        return true;
+    file.error = errno != 0 ? errno : EIO;
+    return false;
+}
+
 void writeDump(DumpFile& file, const std::uint8_t* data, std::size_t count)
 {
     if (file.fd < 0) {
         file.failed = true;
+        file.error = file.error != 0 ? file.error : EBADF;
         return;
     }
     while (count > 0 && !file.failed) {
@@ -226,6 +240,7 @@ void writeDump(DumpFile& file, const std::uint8_t* data, std::size_t count)
             continue;
         if (put <= 0) {
             file.failed = true;
+            file.error = put < 0 ? errno : ENOSPC;
             break;
         }
         data += put;
@@ -236,6 +251,8 @@ void writeDump(DumpFile& file, const std::uint8_t* data, std::size_t count)
 bool closeDumpFile(DumpFile& file)
 {
     if (file.fd < 0 || file.failed) {
+        if (file.error == 0)
+            file.error = EBADF;
         dropFile(file);
         return false;
     }
@@ -249,6 +266,8 @@ bool closeDumpFile(DumpFile& file)
     }
     if (ok)
         releaseSlot(file);
+    else
+        file.error = errno != 0 ? errno : EIO;
     dropFile(file);
     return ok;
 }

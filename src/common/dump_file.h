@@ -18,6 +18,7 @@ struct DumpFile {
     int slot = -1;                // place in the list that the signal cleanup reads
     bool failed = false;          // a write has failed; the file will not be kept
     bool folderInTheWay = false;  // set by closeDumpFile: a folder has the final name
+    int error = 0;                // the system's reason for the first failure (an errno value)
 
     DumpFile() = default;
     DumpFile(const DumpFile&) = delete;

@@ -1,6 +1,7 @@
 // 8-bit indexed PNG files in the 16 colours of the EGA display.
 #include "render/png_writer.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <png.h>
 #include <vector>
@@ -70,8 +71,8 @@ bool encode(DumpFile& file, int width, int height, png_bytep* rows, bool withTra
 
 }  // namespace
 
-bool writePng(
-    const std::string& path, int width, int height, const std::uint8_t* pixels, bool withTransparency, bool wide)
+bool writePng(const std::string& path, int width, int height, const std::uint8_t* pixels, bool withTransparency,
+    bool wide, int* error)
 {
     const int imageWidth = wide ? 2 * width : width;
     std::vector<png_byte> image(static_cast<std::size_t>(imageWidth) * static_cast<std::size_t>(height));
@@ -90,11 +91,15 @@ bool writePng(
         rows[static_cast<std::size_t>(y)] = row;
     }
     DumpFile file;
-    if (!openDumpFile(file, path))
-        return false;
-    if (!encode(file, imageWidth, height, rows.data(), withTransparency)) {
+    bool written = openDumpFile(file, path);
+    if (written && !encode(file, imageWidth, height, rows.data(), withTransparency)) {
+        if (file.error == 0)
+            file.error = EIO;
         discardDumpFile(file);
-        return false;
+        written = false;
     }
-    return closeDumpFile(file);
+    written = written && closeDumpFile(file);
+    if (!written && error != nullptr)
+        *error = file.error != 0 ? file.error : EIO;
+    return written;
 }

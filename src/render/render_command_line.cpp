@@ -2,6 +2,8 @@
 #include "render/render_command_line.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -12,8 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "common/dump_file.h"
 #include "common/game_file.h"
 #include "common/report.h"
+#include "render/logic_listing.h"
+#include "render/sound_midi.h"
+#include "text/text_cipher.h"
 #include "render/picture_render.h"
 #include "render/png_writer.h"
 #include "render/view_render.h"
@@ -22,111 +28,202 @@ namespace {
 
 constexpr long long LARGEST_INPUT = 1048576;
 
+enum class Mode { NONE, PICTURES, VIEWS, LOGICS, SOUNDS };
+
+struct Options {
+    Mode mode = Mode::NONE;
+    bool wide = true;
+    std::string outputFolder;  // empty: beside each input
+    unsigned jobs = 1;
+};
+
 bool endsWith(const std::string& text, const char* end)
 {
     std::size_t n = std::strlen(end);
     return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
 }
 
-// What one file gave: the text that follows "Rendering NAME... ", and
-// whether it was rendered.
+std::string baseName(const std::string& name)
+{
+    std::string::size_type slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// What one file gave: the rest of its line on standard output, what goes to
+// standard error, and whether it was done.
 struct Outcome {
     std::string text;
+    std::string error;
     bool done = false;
 };
+
+void failWith(Outcome& outcome, std::string error)
+{
+    outcome.text = "Error.\n";
+    outcome.error = "kro-render: " + error + "\n";
+    outcome.done = false;
+}
+
+std::string reason(int error) { return std::strerror(error != 0 ? error : EIO); }
 
 // The whole file, or false with the reason in outcome.
 bool readInput(const std::string& name, std::vector<std::uint8_t>& bytes, Outcome& outcome)
 {
     GameFile file;
+    errno = 0;
     if (!openGameFile(file, name)) {
-        outcome.text = "Error: cannot read " + name + "\n";
+        // A folder or a device opens but is no file to read.
+        failWith(outcome, "cannot read " + name + ": " + reason(errno != 0 ? errno : EISDIR));
         return false;
     }
     if (file.size > LARGEST_INPUT) {
-        outcome.text = "Error: " + name + " is too large\n";
+        failWith(outcome, name + ": larger than 1048576 bytes");
         return false;
     }
     bytes.resize(static_cast<std::size_t>(file.size));
+    errno = 0;
     if (readAt(file, 0, bytes.data(), bytes.size()) != bytes.size()) {
-        outcome.text = "Error: cannot read " + name + "\n";
+        failWith(outcome, "cannot read " + name + ": " + reason(errno));
         return false;
     }
     return true;
 }
 
-void renderPictureFile(const std::string& name, const std::vector<std::uint8_t>& bytes, bool wide, Outcome& outcome)
+// Writes bytes as the file output, whole or not at all.
+bool writeWhole(const std::string& output, const std::uint8_t* data, std::size_t size, Outcome& outcome)
+{
+    DumpFile file;
+    if (openDumpFile(file, output)) {
+        writeDump(file, data, size);
+        if (closeDumpFile(file))
+            return true;
+    }
+    failWith(outcome, "cannot write " + output + ": " + reason(file.error));
+    return false;
+}
+
+void renderPictureFile(const std::string& stem, const std::vector<std::uint8_t>& bytes, bool wide, Outcome& outcome)
 {
     // 54 KiB of screens per thread, drawn over for each picture.
     thread_local PictureScreens screens;
     renderPicture(bytes.data(), bytes.size(), screens);
     for (auto [screen, suffix] :
         {std::pair{&screens.visScreen, ".vis.png"}, std::pair{&screens.priScreen, ".pri.png"}}) {
-        std::string output = name + suffix;
-        if (!writePng(output, SCREEN_WIDTH, SCREEN_HEIGHT, screen->data(), false, wide)) {
-            outcome.text = "Error: cannot write " + output + "\n";
+        std::string output = stem + suffix;
+        int error = 0;
+        if (!writePng(output, SCREEN_WIDTH, SCREEN_HEIGHT, screen->data(), false, wide, &error)) {
+            failWith(outcome, "cannot write " + output + ": " + reason(error));
             return;
         }
     }
-    outcome = {"Done.\n", true};
+    outcome = {"Done.\n", "", true};
 }
 
-void renderViewFile(const std::string& name, const std::vector<std::uint8_t>& bytes, bool wide, Outcome& outcome)
+void renderViewFile(const std::string& stem, const std::vector<std::uint8_t>& bytes, bool wide, Outcome& outcome)
 {
     ViewSheet sheet = renderView(bytes.data(), bytes.size());
     if (sheet.tooLarge) {
-        outcome.text = "Error: view sheet too large\n";
+        failWith(outcome, stem + ": view sheet too large");
         return;
     }
-    std::string output = name + ".cels.png";
-    if (!writePng(output, sheet.width, sheet.height, sheet.pixels.data(), true, wide)) {
-        outcome.text = "Error: cannot write " + output + "\n";
+    std::string output = stem + ".cels.png";
+    int error = 0;
+    if (!writePng(output, sheet.width, sheet.height, sheet.pixels.data(), true, wide, &error)) {
+        failWith(outcome, "cannot write " + output + ": " + reason(error));
         return;
     }
-    outcome = {sheet.damaged ? "Done (damaged view data).\n" : "Done.\n", true};
+    outcome = {sheet.damaged ? "Done (damaged view data).\n" : "Done.\n", "", true};
 }
 
-// Renders one file and writes its images; never throws.
-Outcome renderFile(const std::string& name, bool pictures, bool wide)
+void listLogicFile(
+    const std::string& name, const std::string& stem, const std::vector<std::uint8_t>& bytes, Outcome& outcome)
+{
+    LogicListing listing = listLogic(bytes, baseName(name), TEXT_KEY);
+    if (writeWhole(stem + ".txt", reinterpret_cast<const std::uint8_t*>(listing.text.data()), listing.text.size(),
+            outcome))
+        outcome = {listing.damaged ? "Done (damaged logic data).\n" : "Done.\n", "", true};
+}
+
+void convertSoundFile(const std::string& stem, const std::vector<std::uint8_t>& bytes, Outcome& outcome)
+{
+    SoundMidi midi = soundToMidi(bytes);
+    if (writeWhole(stem + ".mid", midi.bytes.data(), midi.bytes.size(), outcome))
+        outcome = {midi.damaged ? "Done (damaged sound data).\n" : "Done.\n", "", true};
+}
+
+// Renders one file and writes its output; never throws.
+Outcome renderFile(const std::string& name, const Options& options)
 {
     Outcome outcome;
     try {
+        // The outputs are named after the input, beside it or in the folder.
+        const std::string stem = options.outputFolder.empty() ? name : options.outputFolder + "/" + baseName(name);
         std::vector<std::uint8_t> bytes;
         if (readInput(name, bytes, outcome)) {
-            if (pictures)
-                renderPictureFile(name, bytes, wide, outcome);
-            else
-                renderViewFile(name, bytes, wide, outcome);
+            switch (options.mode) {
+            case Mode::PICTURES:
+                renderPictureFile(stem, bytes, options.wide, outcome);
+                break;
+            case Mode::VIEWS:
+                renderViewFile(stem, bytes, options.wide, outcome);
+                break;
+            case Mode::LOGICS:
+                listLogicFile(name, stem, bytes, outcome);
+                break;
+            case Mode::SOUNDS:
+                convertSoundFile(stem, bytes, outcome);
+                break;
+            case Mode::NONE:
+                break;
+            }
         }
     } catch (const std::bad_alloc&) {
         // This file's sheet or image did not fit in memory; the next may.
-        outcome = {"Error: out of memory\n", false};
+        failWith(outcome, name + ": out of memory");
     }
     return outcome;
 }
 
-int usage()
+const char* const USAGE = "Usage: kro-render -p [-n] FILE...    pictures: FILE.vis.png and FILE.pri.png\n"
+                          "       kro-render -v [-n] FILE...    views: FILE.cels.png\n"
+                          "       kro-render -l FILE...         logics: FILE.txt\n"
+                          "       kro-render -s FILE...         sounds: FILE.mid\n"
+                          "       kro-render -h | --help        this usage\n"
+                          "       kro-render --version          the version\n"
+                          "Options, in any order before the files: -n native scale; -o DIR outputs into DIR;\n"
+                          "-j N up to N files at once; -- ends the options.\n";
+
+int usageError()
 {
-    // The usage text as it always was; -j is told of in the manual page.
-    say("Usage: kro-render -p [-n] picturefile...\n");
-    say("       kro-render -v [-n] viewfile...\n");
+    std::fputs(USAGE, stderr);
+    std::fflush(stderr);
     return 2;
+}
+
+// Prints one file's line, and its error on standard error.
+void report(const std::string& name, const Outcome& outcome, int& status)
+{
+    say("%s", outcome.text.c_str());
+    if (!outcome.error.empty()) {
+        std::fputs(outcome.error.c_str(), stderr);
+        std::fflush(stderr);
+    }
+    if (!outcome.done)
+        status = 1;
+    (void)name;
 }
 
 // The files of a run, rendered by jobs threads that take them in turn;
 // their texts are printed in the order of the files as each is ready, so
 // that what is printed is what one-by-one rendering prints.
-int renderAll(const std::vector<std::string>& names, bool pictures, bool wide, unsigned jobs)
+int renderAll(const std::vector<std::string>& names, const Options& options)
 {
     int status = 0;
-    if (jobs == 1 || names.size() < 2) {
+    if (options.jobs == 1 || names.size() < 2) {
         // One by one: each name is shown before its file is read.
         for (const std::string& name : names) {
             say("Rendering %s... ", name.c_str());
-            Outcome outcome = renderFile(name, pictures, wide);
-            say("%s", outcome.text.c_str());
-            if (!outcome.done)
-                status = 1;
+            report(name, renderFile(name, options), status);
         }
         return status;
     }
@@ -140,7 +237,7 @@ int renderAll(const std::vector<std::string>& names, bool pictures, bool wide, u
 
     auto work = [&] {
         for (std::size_t i = next++; i < names.size() && !stop; i = next++) {
-            Outcome outcome = renderFile(names[i], pictures, wide);
+            Outcome outcome = renderFile(names[i], options);
             std::lock_guard<std::mutex> hold(lock);
             outcomes[i] = std::move(outcome);
             ready[i] = true;
@@ -148,7 +245,7 @@ int renderAll(const std::vector<std::string>& names, bool pictures, bool wide, u
         }
     };
     std::vector<std::thread> threads;
-    jobs = std::min<unsigned>(jobs, static_cast<unsigned>(names.size()));
+    const unsigned jobs = std::min<unsigned>(options.jobs, static_cast<unsigned>(names.size()));
     for (unsigned t = 0; t < jobs; t++)
         threads.emplace_back(work);
     // The threads are joined on every way out, a failed write on standard
@@ -171,52 +268,112 @@ int renderAll(const std::vector<std::string>& names, bool pictures, bool wide, u
             readyChanged.wait(hold, [&] { return ready[i]; });
             outcome = std::move(outcomes[i]);
         }
-        say("Rendering %s... %s", names[i].c_str(), outcome.text.c_str());
-        if (!outcome.done)
-            status = 1;
+        say("Rendering %s... ", names[i].c_str());
+        report(names[i], outcome, status);
     }
     return status;
+}
+
+bool setMode(Options& options, Mode mode)
+{
+    if (options.mode != Mode::NONE && options.mode != mode)
+        return false;
+    options.mode = mode;
+    return true;
+}
+
+bool readJobs(const char* text, unsigned& jobs)
+{
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || errno != 0 || value < 1 || value > 1024)
+        return false;
+    jobs = static_cast<unsigned>(value);
+    return true;
 }
 
 }  // namespace
 
 int renderMain(int argc, char** argv)
 {
-    if (argc < 3)
-        return usage();
-    bool pictures = std::strcmp(argv[1], "-p") == 0;
-    if (!pictures && std::strcmp(argv[1], "-v") != 0)
-        return usage();
-    int first = 2;
-    bool wide = true;
-    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
-    // -n and -j N, in either order, before the files.
-    while (first < argc) {
-        if (std::strcmp(argv[first], "-n") == 0 && wide) {
-            wide = false;
+    Options options;
+    options.jobs = std::max(1u, std::thread::hardware_concurrency());
+    bool nativeScale = false;
+    int first = 1;
+    // Options in any order before the files, letters combined (-pn), -o and
+    // -j with their value in the next argument or joined (-j4); -- ends them.
+    for (; first < argc; first++) {
+        const char* arg = argv[first];
+        if (std::strcmp(arg, "--") == 0) {
             first++;
-        } else if (std::strcmp(argv[first], "-j") == 0) {
-            if (first + 1 >= argc)
-                return usage();
-            char* end = nullptr;
-            long value = std::strtol(argv[first + 1], &end, 10);
-            if (*argv[first + 1] == '\0' || *end != '\0' || value < 1 || value > 1024)
-                return usage();
-            jobs = static_cast<unsigned>(value);
-            first += 2;
-        } else {
             break;
         }
+        if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
+            say("%s", USAGE);
+            return 0;
+        }
+        if (std::strcmp(arg, "--version") == 0) {
+            say("kro-render %s\n", KRO_VERSION);
+            return 0;
+        }
+        if (arg[0] != '-' || arg[1] == '\0')
+            break;
+        bool valueTaken = false;
+        for (const char* letter = arg + 1; *letter != '\0' && !valueTaken; letter++) {
+            bool known = true;
+            switch (*letter) {
+            case 'p':
+                known = setMode(options, Mode::PICTURES);
+                break;
+            case 'v':
+                known = setMode(options, Mode::VIEWS);
+                break;
+            case 'l':
+                known = setMode(options, Mode::LOGICS);
+                break;
+            case 's':
+                known = setMode(options, Mode::SOUNDS);
+                break;
+            case 'n':
+                nativeScale = true;
+                break;
+            case 'o':
+            case 'j': {
+                // The value: the rest of this argument, or the next one.
+                const char* value = letter[1] != '\0' ? letter + 1 : (first + 1 < argc ? argv[++first] : nullptr);
+                if (value == nullptr)
+                    return usageError();
+                if (*letter == 'o')
+                    options.outputFolder = value;
+                else if (!readJobs(value, options.jobs))
+                    return usageError();
+                valueTaken = true;
+                break;
+            }
+            default:
+                known = false;
+            }
+            if (!known)
+                return usageError();
+        }
     }
-    if (first >= argc)
-        return usage();
+    if (options.mode == Mode::NONE || first >= argc)
+        return usageError();
+    if (nativeScale && options.mode != Mode::PICTURES && options.mode != Mode::VIEWS)
+        return usageError();
+    options.wide = !nativeScale;
+    if (!options.outputFolder.empty() && !nameIsFolder(options.outputFolder)) {
+        std::fprintf(stderr, "kro-render: %s is not a folder\n", options.outputFolder.c_str());
+        return usageError();
+    }
 
     std::vector<std::string> names;
     for (int i = first; i < argc; i++) {
         std::string name = argv[i];
-        // The images of an earlier run, caught by the same wildcard.
-        if (!endsWith(name, ".png"))
+        // The outputs of an earlier run, caught by the same wildcard.
+        if (!endsWith(name, ".png") && !endsWith(name, ".txt") && !endsWith(name, ".mid"))
             names.push_back(name);
     }
-    return renderAll(names, pictures, wide, jobs);
+    return renderAll(names, options);
 }

@@ -2,10 +2,12 @@
 #include "common/dump_file.h"
 #include "common/report.h"
 #include "render/render_command_line.h"
+#include "text/text_cipher.h"
 
 int main(int argc, char** argv)
 {
     installDumpCleanup();
+    loadTextKey();
     try {
         return renderMain(argc, argv);
     } catch (const FatalExit& fatalExit) {

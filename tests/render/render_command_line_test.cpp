@@ -8,8 +8,14 @@
 
 namespace {
 
-const std::string USAGE = "Usage: kro-render -p [-n] picturefile...\n"
-                          "       kro-render -v [-n] viewfile...\n";
+const std::string USAGE = "Usage: kro-render -p [-n] FILE...    pictures: FILE.vis.png and FILE.pri.png\n"
+                          "       kro-render -v [-n] FILE...    views: FILE.cels.png\n"
+                          "       kro-render -l FILE...         logics: FILE.txt\n"
+                          "       kro-render -s FILE...         sounds: FILE.mid\n"
+                          "       kro-render -h | --help        this usage\n"
+                          "       kro-render --version          the version\n"
+                          "Options, in any order before the files: -n native scale; -o DIR outputs into DIR;\n"
+                          "-j N up to N files at once; -- ends the options.\n";
 
 kt::RunResult render(const kt::TempDir& dir, const std::vector<std::string>& args)
 {
@@ -21,31 +27,68 @@ TEST(RenderCommandLine, UsageAndFailures)
     kt::TempDir dir;
     gw::writeFiles(dir.path,
         {{"P", gw::hex("F0 01 F6 01 01 03 01 FF")}, {"V", gw::hex("01 01 00 00 00")}, {"BIG", gw::Bytes(1048577, 0xFF)},
-            {"D/", {}}});
+            {"D/", {}}, {"-P", gw::hex("FF")}, {"L", gw::hex("02 00 00 00 00")}, {"S", gw::hex("FF FF")}});
     struct Case {
         std::vector<std::string> args;
         std::string out;
+        std::string err;
         int status;
     };
+    const std::string missing = "kro-render: cannot read missing: No such file or directory\n";
     const Case cases[] = {
-        {{}, USAGE, 2},
-        {{"-p"}, USAGE, 2},
-        {{"-p", "-n"}, USAGE, 2},
-        {{"-x", "P"}, USAGE, 2},
-        {{"-pn", "P"}, USAGE, 2},
-        {{"-p", "missing"}, "Rendering missing... Error: cannot read missing\n", 1},
-        {{"-p", "D"}, "Rendering D... Error: cannot read D\n", 1},
-        {{"-p", "BIG"}, "Rendering BIG... Error: BIG is too large\n", 1},
-        {{"-p", "missing", "P"}, "Rendering missing... Error: cannot read missing\nRendering P... Done.\n", 1},
-        {{"-v", "-n", "V", "V.cels.png"}, "Rendering V... Done.\n", 0},
-        {{"-p", "P.vis.png"}, "", 0},
+        // Wrong command lines: the usage on standard error.
+        {{}, "", USAGE, 2},
+        {{"-p"}, "", USAGE, 2},
+        {{"-p", "-n"}, "", USAGE, 2},
+        {{"-x", "P"}, "", USAGE, 2},
+        {{"-pv", "P"}, "", USAGE, 2},
+        {{"-l", "-n", "L"}, "", USAGE, 2},
+        {{"-s", "-n", "S"}, "", USAGE, 2},
+        {{"-p", "-o"}, "", USAGE, 2},
+        {{"-p", "-o", "missing", "P"}, "", "kro-render: missing is not a folder\n" + USAGE, 2},
+        {{"-n", "P"}, "", USAGE, 2},
+        // Help and version on standard output.
+        {{"-h"}, USAGE, "", 0},
+        {{"--help", "-p"}, USAGE, "", 0},
+        {{"--version"}, "kro-render 1.1.0\n", "", 0},
+        // Options in any order, combined, and -- before a file that starts with a dash.
+        {{"-pn", "P"}, "Rendering P... Done.\n", "", 0},
+        {{"-n", "-p", "P"}, "Rendering P... Done.\n", "", 0},
+        {{"-p", "--", "-P"}, "Rendering -P... Done.\n", "", 0},
+        {{"-p", "-P"}, "", USAGE, 2},
+        // Per-file errors: Error. on the file's line, the reason on standard error.
+        {{"-p", "missing"}, "Rendering missing... Error.\n", missing, 1},
+        {{"-p", "D"}, "Rendering D... Error.\n", "kro-render: cannot read D: Is a directory\n", 1},
+        {{"-p", "BIG"}, "Rendering BIG... Error.\n", "kro-render: BIG: larger than 1048576 bytes\n", 1},
+        {{"-l", "BIG"}, "Rendering BIG... Error.\n", "kro-render: BIG: larger than 1048576 bytes\n", 1},
+        {{"-p", "missing", "P"}, "Rendering missing... Error.\nRendering P... Done.\n", missing, 1},
+        // The outputs of earlier runs are passed over without a line.
+        {{"-v", "-n", "V", "V.cels.png"}, "Rendering V... Done.\n", "", 0},
+        {{"-p", "P.vis.png", "L.txt", "S.mid"}, "", "", 0},
     };
     for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& arg : c.args)
+            line += arg + " ";
+        SCOPED_TRACE(line);
         kt::RunResult result = render(dir, c.args);
-        EXPECT_EQ(result.out, c.out) << c.args.size();
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(result.err, "");
     }
+}
+
+TEST(RenderCommandLine, OutputsIntoAFolder)
+{
+    kt::TempDir dir;
+    const gw::Bytes logic = gw::makeLogic(gw::hex("00"), {});
+    gw::writeFiles(dir.path, {{"LOGIC/LOGIC.3", logic}, {"out/", {}}});
+    kt::RunResult result = render(dir, {"-l", "-o", "out", "LOGIC/LOGIC.3"});
+    EXPECT_EQ(result.out, "Rendering LOGIC/LOGIC.3... Done.\n");
+    gw::Files tree = kt::readTree(dir.path);
+    ASSERT_EQ(tree.count("out/LOGIC.3.txt"), 1u);
+    EXPECT_EQ(kt::text(tree["out/LOGIC.3.txt"]), "// LOGIC.3: 1 bytes of code, 0 messages (plain)\nreturn();\n\n");
+    EXPECT_EQ(tree.count("LOGIC/LOGIC.3.txt"), 0u);
 }
 
 TEST(RenderCommandLine, OutputsBesideTheInputsAtBothScales)
@@ -78,8 +121,9 @@ TEST(RenderCommandLine, AFolderInTheOutputsPlace)
     kt::TempDir dir;
     gw::writeFiles(dir.path, {{"P", gw::hex("FF")}, {"P.vis.png/", {}}, {"Q", gw::hex("FF")}, {"Q.pri.png/", {}}});
     kt::RunResult result = render(dir, {"-p", "P", "Q"});
-    EXPECT_EQ(
-        result.out, "Rendering P... Error: cannot write P.vis.png\nRendering Q... Error: cannot write Q.pri.png\n");
+    EXPECT_EQ(result.out, "Rendering P... Error.\nRendering Q... Error.\n");
+    EXPECT_EQ(result.err,
+        "kro-render: cannot write P.vis.png: Is a directory\nkro-render: cannot write Q.pri.png: Is a directory\n");
     EXPECT_EQ(result.status, 1);
     gw::Files tree = kt::readTree(dir.path);
     EXPECT_EQ(tree.count("P.pri.png"), 0u) << "the priority file is not attempted after the visual one failed";
@@ -97,7 +141,8 @@ TEST(RenderCommandLine, FailuresThatMustNotHide)
     };
     const Case cases[] = {
         // The limit's signal at its default, as in (ulimit -f 0; kro-render ...).
-        {"a file size limit", {.fileSizeLimit = 0}, "Rendering P... Error: cannot write P.vis.png\n", ""},
+        {"a file size limit", {.fileSizeLimit = 0}, "Rendering P... Error.\n",
+            "kro-render: cannot write P.vis.png: File too large\n"},
         // One by one, nothing is drawn once the first text cannot be shown.
         {"standard output that cannot be written", {.stdoutFile = "/dev/full"}, "",
             "kro-render: cannot write standard output: No space left on device\n"},
@@ -165,7 +210,8 @@ TEST(RenderCommandLine, OutOfMemoryFailsOneFile)
     gw::writeFiles(dir.path, {{"BIG", big}, {"V", small}});
     kt::RunResult result = kt::runProgram(
         KRO_RENDER_BINARY, dir.path, {"-v", "BIG", "V"}, {.env = {"KRO_TEST_NEW_LIMIT=1000000"}, .faultShim = true});
-    EXPECT_EQ(result.out, "Rendering BIG... Error: out of memory\nRendering V... Done.\n");
+    EXPECT_EQ(result.out, "Rendering BIG... Error.\nRendering V... Done.\n");
+    EXPECT_EQ(result.err, "kro-render: BIG: out of memory\n");
     EXPECT_EQ(result.status, 1);
     gw::Files tree = kt::readTree(dir.path);
     EXPECT_EQ(tree.count("BIG.cels.png"), 0u);
@@ -196,13 +242,14 @@ TEST(RenderCommandLine, ManyThreadsPrintAndWriteWhatOneDoes)
         gw::writeFiles(dir.path, files);
         std::vector<std::string> args = {"-p", "-j", jobs};
         args.insert(args.end(), names.begin(), names.end());
-        kt::RunResult result = render(dir, args);
+        // Standard error merged into standard output: the order of both.
+        kt::RunResult result = kt::runProgram(KRO_RENDER_BINARY, dir.path, args, {.mergeErrors = true});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, "");
         if (expected.empty()) {
             expected = result.out;
             oneByOne = kt::readTree(dir.path);
-            EXPECT_NE(expected.find("Rendering P6... Done.\nRendering P7... Error: cannot write P7.vis.png\n"),
+            EXPECT_NE(expected.find("Rendering P6... Done.\nRendering P7... Error.\nkro-render: cannot write "
+                                    "P7.vis.png: Is a directory\nRendering P8"),
                 std::string::npos);
             continue;
         }
@@ -218,7 +265,7 @@ TEST(RenderCommandLine, ThreadCounts)
     for (const std::vector<std::string>& args : {std::vector<std::string>{"-v", "-j", "0", "V"}, {"-v", "-j", "x", "V"},
              {"-v", "-j", "2x", "V"}, {"-v", "-j"}, {"-v", "-n", "-j", "V"}}) {
         kt::RunResult result = render(dir, args);
-        EXPECT_EQ(result.out, USAGE);
+        EXPECT_EQ(result.err, USAGE);
         EXPECT_EQ(result.status, 2);
     }
     EXPECT_EQ(render(dir, {"-v", "-j", "3", "-n", "V"}).out, "Rendering V... Done.\n");

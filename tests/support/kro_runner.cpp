@@ -87,7 +87,7 @@ RunResult runProgram(const std::string& program, const std::filesystem::path& fo
             int out = ::open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(out, 1);
         }
-        ::dup2(errPipe[1], 2);
+        ::dup2(options.mergeErrors ? 1 : errPipe[1], 2);
         ::close(outPipe[0]);
         ::close(outPipe[1]);
         ::close(errPipe[0]);

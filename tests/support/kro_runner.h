@@ -25,6 +25,7 @@ struct RunOptions {
     bool faultShim = false;             // preload the fault shim, which env steers
     std::vector<int> ignoredSignals{};  // set to be ignored before kro starts, as nohup does
     std::string stdoutFile{};           // standard output goes to this file instead of the pipe
+    bool mergeErrors = false;           // standard error goes where standard output goes, in order
 };
 
 struct RunResult {

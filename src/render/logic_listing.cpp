@@ -1,0 +1,547 @@
+// A LOGIC file as readable text: its code as nested if/else blocks of named
+// commands, and its messages.
+//
+// The file: L (two bytes, low first), L bytes of code, then the message
+// section at S = L + 2: the count N, two bytes (the end of the text, not
+// needed here), N two-byte pointers counted from S + 1, and the text, each
+// message ending at a zero byte.
+//
+// The code: 0x00 to 0xB6 are action commands with one byte per argument;
+// 0xFF opens an if: tests up to the next 0xFF where a test opcode would
+// stand, then the two-byte length of the block that follows; 0xFE is a jump
+// by a signed two-byte offset from the byte after it. An if whose block ends
+// with a jump over the code that follows it is how a compiler writes else.
+#include "render/logic_listing.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "render/logic_commands.h"
+
+namespace {
+
+constexpr std::uint8_t IF_OPEN = 0xFF;
+constexpr std::uint8_t JUMP = 0xFE;
+constexpr std::uint8_t TEST_OR = 0xFC;
+constexpr std::uint8_t TEST_NOT = 0xFD;
+constexpr std::uint8_t SAID = 0x0E;
+
+std::string hexByte(std::uint8_t b)
+{
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", b);
+    return text;
+}
+
+std::string hexBytes(std::span<const std::uint8_t> bytes, std::size_t from, std::size_t to)
+{
+    std::string text;
+    for (std::size_t i = from; i < to; i++) {
+        if (i > from)
+            text += ' ';
+        text += hexByte(bytes[i]);
+    }
+    return text;
+}
+
+// A code address, counted from the first byte of the code.
+std::string address(long long value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%s0x%04llX", value < 0 ? "-" : "", value < 0 ? -value : value);
+    return text;
+}
+
+// Text in quotes: the quote and the backslash escaped, a line feed as \n,
+// every other byte outside 0x20 to 0x7E as \xHH.
+std::string quoted(std::span<const std::uint8_t> bytes)
+{
+    std::string text = "\"";
+    for (std::uint8_t b : bytes) {
+        if (b == '"' || b == '\\') {
+            text += '\\';
+            text += static_cast<char>(b);
+        } else if (b == 0x0A) {
+            text += "\\n";
+        } else if (b < 0x20 || b >= 0x7F) {
+            text += "\\x" + hexByte(b);
+        } else {
+            text += static_cast<char>(b);
+        }
+    }
+    return text + "\"";
+}
+
+// The message section, with the text in the reading that fits it.
+struct Messages {
+    std::vector<std::uint8_t> bytes;  // the file, its text as chosen
+    long long section = 0;            // S
+    int count = 0;                    // N
+    bool enciphered = false;
+
+    // The first byte of message k, or -1 when there is no message k.
+    long long start(int k) const
+    {
+        if (k < 1 || k > count)
+            return -1;
+        long long at = section + 3 + 2LL * (k - 1);
+        if (at + 2 > static_cast<long long>(bytes.size()))
+            return -1;
+        int pointer = bytes[static_cast<std::size_t>(at)] | bytes[static_cast<std::size_t>(at) + 1] << 8;
+        return pointer == 0 ? -1 : section + 1 + pointer;
+    }
+
+    // Message k's text, when it exists and starts inside the file; unterminated
+    // is set when the file ends before its zero byte.
+    bool text(int k, std::span<const std::uint8_t>& text, bool& unterminated) const
+    {
+        long long first = start(k);
+        if (first < 0 || first >= static_cast<long long>(bytes.size()))
+            return false;
+        auto begin = bytes.begin() + first;
+        auto end = std::find(begin, bytes.end(), 0);
+        unterminated = end == bytes.end();
+        text = {&*begin, static_cast<std::size_t>(end - begin)};
+        return true;
+    }
+};
+
+Messages readMessages(std::span<const std::uint8_t> logic, long long section, bool cut, std::string_view key)
+{
+    Messages messages;
+    messages.bytes.assign(logic.begin(), logic.end());
+    messages.section = section;
+    const long long size = static_cast<long long>(logic.size());
+    if (cut || section >= size)
+        return messages;
+    messages.count = logic[static_cast<std::size_t>(section)];
+    const long long textStart = std::min(size, section + 3 + 2LL * messages.count);
+    if (key.empty() || textStart >= size)
+        return messages;
+
+    // The two readings of the text, plain and deciphered, judged by the
+    // terminators before the messages that follow each other, then by the
+    // bytes that text is made of; plain when they tie.
+    std::vector<std::uint8_t> deciphered(logic.begin() + textStart, logic.end());
+    for (std::size_t j = 0; j < deciphered.size(); j++)
+        deciphered[j] = static_cast<std::uint8_t>(deciphered[j] ^ static_cast<std::uint8_t>(key[j % key.size()]));
+    std::span<const std::uint8_t> plain = logic.subspan(static_cast<std::size_t>(textStart));
+    auto terminators = [&](std::span<const std::uint8_t> reading) {
+        long long found = reading.back() == 0 ? 1 : 0;
+        for (int k = 2; k <= messages.count; k++) {
+            long long first = messages.start(k);
+            if (first - 1 >= textStart && first < size && reading[static_cast<std::size_t>(first - 1 - textStart)] == 0)
+                found++;
+        }
+        return found;
+    };
+    auto printable = [](std::span<const std::uint8_t> reading) {
+        return std::count_if(reading.begin(), reading.end(),
+            [](std::uint8_t b) { return b == 0x00 || b == 0x0A || (b >= 0x20 && b <= 0x7E); });
+    };
+    long long plainTerminators = terminators(plain);
+    long long cipherTerminators = terminators(deciphered);
+    bool useDeciphered = cipherTerminators != plainTerminators ? cipherTerminators > plainTerminators
+                                                               : printable(deciphered) > printable(plain);
+    if (useDeciphered) {
+        std::copy(deciphered.begin(), deciphered.end(), messages.bytes.begin() + textStart);
+        messages.enciphered = true;
+    }
+    return messages;
+}
+
+// One instruction as read at pos, within a block that ends at end.
+struct Instruction {
+    enum Kind { COMMAND, IF, JUMP_TO, UNKNOWN_BYTE, UNKNOWN_TEST, CUT } kind = COMMAND;
+    long long start = 0;
+    long long next = 0;  // the byte after it (for an if: after its length, where its block starts)
+    std::string text;    // the line, for all but a jump
+    long long blockEnd = 0;  // an if's block end as its length gives it
+    long long target = 0;    // a jump's target
+};
+
+class Reader {
+public:
+    Reader(std::span<const std::uint8_t> logic, const Messages& messages)
+        : logic_(logic)
+        , messages_(messages)
+    {
+    }
+
+    // Reads the instruction at pos, which is below end; with text set, the
+    // line is made as well.
+    Instruction read(long long pos, long long end, bool text) const
+    {
+        Instruction ins;
+        ins.start = pos;
+        std::uint8_t b = at(pos);
+        if (b < ACTION_COMMAND_COUNT) {
+            const LogicCommand& command = ACTION_COMMANDS[b];
+            long long argc = static_cast<long long>(std::char_traits<char>::length(command.args));
+            if (pos + 1 + argc > end)
+                return cutAt(pos, end, text);
+            ins.next = pos + 1 + argc;
+            if (text)
+                ins.text = std::string(command.name) + "(" + arguments(command.args, pos + 1) + ");";
+            return ins;
+        }
+        if (b == JUMP) {
+            if (pos + 3 > end)
+                return cutAt(pos, end, text);
+            ins.kind = Instruction::JUMP_TO;
+            ins.next = pos + 3;
+            ins.target = pos + 3 + static_cast<std::int16_t>(at(pos + 1) | at(pos + 2) << 8);
+            return ins;
+        }
+        if (b == IF_OPEN)
+            return readIf(pos, end, text);
+        ins.kind = Instruction::UNKNOWN_BYTE;
+        ins.next = pos + 1;
+        if (text)
+            ins.text = "// unknown byte " + hexByte(b);
+        return ins;
+    }
+
+private:
+    std::uint8_t at(long long pos) const { return logic_[static_cast<std::size_t>(pos)]; }
+
+    Instruction cutAt(long long pos, long long end, bool text) const
+    {
+        Instruction ins;
+        ins.kind = Instruction::CUT;
+        ins.start = pos;
+        ins.next = end;
+        if (text)
+            ins.text = "// cut: " + hexBytes(logic_, static_cast<std::size_t>(pos), static_cast<std::size_t>(end));
+        return ins;
+    }
+
+    std::string argument(char type, std::uint8_t value) const
+    {
+        if (type == 'n')
+            return std::to_string(value);
+        if (type == 'm') {
+            std::span<const std::uint8_t> text;
+            bool unterminated = false;
+            if (messages_.text(value, text, unterminated))
+                return quoted(text);
+            return "m" + std::to_string(value);
+        }
+        return std::string(1, type) + std::to_string(value);
+    }
+
+    std::string arguments(const char* types, long long pos) const
+    {
+        std::string text;
+        for (const char* type = types; *type != '\0'; type++, pos++) {
+            if (type != types)
+                text += ", ";
+            text += argument(*type, at(pos));
+        }
+        return text;
+    }
+
+    Instruction readIf(long long pos, long long end, bool text) const
+    {
+        Instruction ins;
+        ins.kind = Instruction::IF;
+        ins.start = pos;
+        std::string tests;
+        std::string group;
+        bool inGroup = false;
+        bool groupHasTest = false;
+        bool negate = false;
+        bool first = true;
+        auto addTest = [&](const std::string& test) {
+            std::string written = (negate ? "!" : "") + test;
+            negate = false;
+            if (inGroup) {
+                group += (groupHasTest ? " || " : "") + written;
+                groupHasTest = true;
+            } else {
+                tests += (first ? "" : " && ") + written;
+                first = false;
+            }
+        };
+        auto closeGroup = [&] {
+            tests += (first ? "" : " && ") + ("(" + group + ")");
+            first = false;
+            group.clear();
+            inGroup = false;
+            groupHasTest = false;
+        };
+        long long p = pos + 1;
+        while (true) {
+            if (p >= end)
+                return cutAt(pos, end, text);
+            std::uint8_t b = at(p);
+            if (b == IF_OPEN) {
+                p++;
+                break;
+            }
+            if (b == TEST_NOT) {
+                negate = true;
+                p++;
+            } else if (b == TEST_OR) {
+                if (inGroup) {
+                    closeGroup();
+                } else {
+                    inGroup = true;
+                    // A negation before the group is its first test's.
+                }
+                p++;
+            } else if (b == SAID) {
+                if (p + 2 > end)
+                    return cutAt(pos, end, text);
+                int words = at(p + 1);
+                if (p + 2 + 2LL * words > end)
+                    return cutAt(pos, end, text);
+                std::string list;
+                for (int w = 0; w < words; w++)
+                    list += (w ? ", " : "") +
+                        std::to_string(at(p + 2 + 2LL * w) | at(p + 3 + 2LL * w) << 8);
+                if (text)
+                    addTest("said(" + list + ")");
+                p += 2 + 2LL * words;
+            } else if (b < TEST_COMMAND_COUNT) {
+                const LogicCommand& command = TEST_COMMANDS[b];
+                long long argc = static_cast<long long>(std::char_traits<char>::length(command.args));
+                if (p + 1 + argc > end)
+                    return cutAt(pos, end, text);
+                if (text)
+                    addTest(std::string(command.name) + "(" + arguments(command.args, p + 1) + ")");
+                p += 1 + argc;
+            } else {
+                ins.kind = Instruction::UNKNOWN_TEST;
+                ins.next = p + 1;
+                if (text)
+                    ins.text = "// unknown test byte " + hexByte(b) + ": " +
+                        hexBytes(logic_, static_cast<std::size_t>(pos), static_cast<std::size_t>(p + 1));
+                return ins;
+            }
+        }
+        // A negation with no test after it is dropped; an open group ends here.
+        if (inGroup)
+            closeGroup();
+        if (p + 2 > end)
+            return cutAt(pos, end, text);
+        ins.next = p + 2;
+        ins.blockEnd = ins.next + (at(p) | at(p + 1) << 8);
+        if (text)
+            ins.text = "if (" + tests + ") {";
+        return ins;
+    }
+
+    std::span<const std::uint8_t> logic_;
+    const Messages& messages_;
+};
+
+// Whether walking the instructions of one level from pos, each if's block
+// skipped whole, reaches target exactly within end, no if's block running
+// past it.
+bool reaches(const Reader& reader, long long pos, long long target, long long end)
+{
+    while (pos < target) {
+        Instruction ins = reader.read(pos, end, false);
+        if (ins.kind == Instruction::IF) {
+            if (ins.blockEnd > target)
+                return false;
+            pos = ins.blockEnd;
+        } else {
+            pos = ins.next;
+        }
+    }
+    return pos == target;
+}
+
+// The last instruction of the level from pos to end, each if's block
+// skipped whole; false when the walk does not end exactly at end.
+bool lastInstruction(const Reader& reader, long long pos, long long end, Instruction& last)
+{
+    bool any = false;
+    while (pos < end) {
+        last = reader.read(pos, end, false);
+        any = true;
+        if (last.kind == Instruction::IF) {
+            if (last.blockEnd > end)
+                return false;
+            pos = last.blockEnd;
+        } else {
+            pos = last.next;
+        }
+    }
+    return any && pos == end;
+}
+
+struct Line {
+    int depth = 0;
+    std::string text;
+    long long start = -1;  // the instruction it lists, for a label before it
+    bool jump = false;
+    long long target = 0;
+};
+
+// A block being listed: its end, where the else rule looks (F), and what
+// to write when it is done.
+struct Frame {
+    long long pos;
+    long long end;
+    long long elseLimit;
+    int depth;
+    enum Kind { TOP, IF_BLOCK, ELSE_BLOCK } kind;
+    long long cutBy = 0;        // an if's block ran this far past its end
+    long long skipJump = -1;    // the jump taken as else, not listed
+    long long elseEnd = -1;     // where the else block ends, when there is one
+    long long blockEnd = 0;     // an if's block end (where the else block starts)
+};
+
+}  // namespace
+
+LogicListing listLogic(std::span<const std::uint8_t> logic, std::string_view fileName, std::string_view key)
+{
+    LogicListing listing;
+    const long long size = static_cast<long long>(logic.size());
+    if (size < 2) {
+        listing.text = "// " + std::string(fileName) + ": no code (a file of " + std::to_string(size) + " bytes)\n";
+        listing.damaged = true;
+        return listing;
+    }
+    const long long codeLength = logic[0] | logic[1] << 8;
+    const long long codeEnd = std::min(size, 2 + codeLength);
+    const bool cut = 2 + codeLength > size;
+    const Messages messages = readMessages(logic, codeLength + 2, cut, key);
+    const Reader reader(logic, messages);
+
+    listing.text = "// " + std::string(fileName) + ": " + std::to_string(codeLength) + " bytes of code, " +
+        std::to_string(messages.count) + " messages (" + (messages.enciphered ? "enciphered" : "plain") + ")";
+    if (cut) {
+        listing.text += ", code cut at " + std::to_string(size - 2) + " of " + std::to_string(codeLength) + " bytes";
+        listing.damaged = true;
+    }
+    listing.text += "\n";
+
+    // The walk, with a stack of the blocks open instead of recursion.
+    std::vector<Line> lines;
+    std::vector<Frame> frames = {{2, codeEnd, codeEnd, 0, Frame::TOP}};
+    auto add = [&](int depth, std::string text, long long start = -1) {
+        lines.push_back({depth, std::move(text), start, false, 0});
+    };
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        if (frame.pos >= frame.end) {
+            Frame done = frame;
+            frames.pop_back();
+            if (done.kind == Frame::TOP)
+                break;
+            int depth = done.depth - 1;
+            if (done.kind == Frame::IF_BLOCK && done.elseEnd >= 0) {
+                add(depth, "} else {");
+                frames.push_back({done.blockEnd, done.elseEnd, done.elseEnd, done.depth, Frame::ELSE_BLOCK});
+                continue;
+            }
+            add(depth, "}");
+            if (done.cutBy > 0) {
+                add(depth, "// block cut: it ran " + std::to_string(done.cutBy) + " bytes past its end");
+                listing.damaged = true;
+            }
+            continue;
+        }
+        if (frame.pos == frame.skipJump) {
+            frame.pos += 3;
+            continue;
+        }
+        Instruction ins = reader.read(frame.pos, frame.end, true);
+        switch (ins.kind) {
+        case Instruction::COMMAND:
+            add(frame.depth, ins.text, ins.start);
+            frame.pos = ins.next;
+            break;
+        case Instruction::JUMP_TO:
+            lines.push_back({frame.depth, "", ins.start, true, ins.target});
+            frame.pos = ins.next;
+            break;
+        case Instruction::UNKNOWN_BYTE:
+        case Instruction::UNKNOWN_TEST:
+            add(frame.depth, ins.text, ins.start);
+            listing.damaged = true;
+            frame.pos = ins.next;
+            break;
+        case Instruction::CUT:
+            add(frame.depth, ins.text, ins.start);
+            listing.damaged = true;
+            frame.pos = frame.end;  // the walk goes on after the block
+            break;
+        case Instruction::IF: {
+            add(frame.depth, ins.text, ins.start);
+            const long long blockEnd = std::min(ins.blockEnd, frame.end);
+            Frame block{ins.next, blockEnd, blockEnd, frame.depth + 1, Frame::IF_BLOCK};
+            block.cutBy = ins.blockEnd - blockEnd;
+            block.blockEnd = blockEnd;
+            frame.pos = blockEnd;
+            // Else: the block, whole, ends with a jump forward over the
+            // instructions of this level, to one of them or to the end.
+            Instruction last;
+            if (block.cutBy == 0 && lastInstruction(reader, ins.next, blockEnd, last) &&
+                last.kind == Instruction::JUMP_TO && last.target >= blockEnd && last.target <= frame.elseLimit &&
+                reaches(reader, blockEnd, last.target, frame.elseLimit)) {
+                block.skipJump = last.start;
+                block.elseEnd = last.target;
+                frame.pos = last.target;
+            }
+            frames.push_back(block);
+            break;
+        }
+        }
+    }
+
+    // Labels, numbered in the order of their targets: the start of a listed
+    // instruction, or the end of the code.
+    std::map<long long, int> labels;
+    std::map<long long, bool> starts;
+    for (const Line& line : lines)
+        if (line.start >= 0)
+            starts[line.start] = true;
+    for (const Line& line : lines)
+        if (line.jump && (starts.count(line.target) || line.target == codeEnd))
+            labels[line.target] = 0;
+    int number = 0;
+    for (auto& [target, label] : labels)
+        label = ++number;
+
+    for (const Line& line : lines) {
+        if (line.start >= 0)
+            if (auto it = labels.find(line.start); it != labels.end())
+                listing.text += "Label" + std::to_string(it->second) + ":\n";
+        listing.text.append(static_cast<std::size_t>(2 * line.depth), ' ');
+        if (line.jump) {
+            auto it = labels.find(line.target);
+            if (it != labels.end())
+                listing.text += "goto(Label" + std::to_string(it->second) + ");";
+            else
+                listing.text += "goto(" + address(line.target - 2) + ");  // no instruction starts there";
+        } else {
+            listing.text += line.text;
+        }
+        listing.text += "\n";
+    }
+    if (auto it = labels.find(codeEnd); it != labels.end())
+        listing.text += "Label" + std::to_string(it->second) + ":\n";
+
+    listing.text += "\n";
+    for (int k = 1; k <= messages.count; k++) {
+        long long first = messages.start(k);
+        if (first < 0)
+            continue;
+        std::span<const std::uint8_t> text;
+        bool unterminated = false;
+        if (!messages.text(k, text, unterminated)) {
+            listing.text += "#message " + std::to_string(k) + "  // points past the end\n";
+            continue;
+        }
+        listing.text += "#message " + std::to_string(k) + " " + quoted(text) + (unterminated ? "  // unterminated" : "") +
+            "\n";
+    }
+    return listing;
+}

@@ -1,0 +1,160 @@
+// A SOUND file as a Standard MIDI File.
+//
+// The file opens with four two-byte offsets, one per voice: three tone
+// voices and the noise voice. A voice is a run of five-byte notes: the
+// duration in ticks of 1/60 second (0xFFFF ends the voice), the frequency
+// divider of a tone in bytes 2 and 3 (the noise kind, white or periodic, in
+// bit 2 of byte 3), and the attenuation in the low nibble of byte 4.
+#include "render/sound_midi.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int VOICES = 4;
+constexpr int NOISE_VOICE = 3;
+constexpr int NOTE_SIZE = 5;
+constexpr std::uint8_t PERCUSSION_CHANNEL = 9;
+constexpr std::uint8_t SQUARE_LEAD = 0x50;
+constexpr std::uint8_t WHITE_NOISE_KEY = 38;
+constexpr std::uint8_t PERIODIC_NOISE_KEY = 35;
+constexpr std::uint32_t LONGEST_DELTA = 0x0FFFFFFF;
+constexpr double CLOCK = 111860.0;  // the tone generator's clock over 32
+
+void put16(std::vector<std::uint8_t>& out, unsigned value)
+{
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    put16(out, value >> 16);
+    put16(out, value & 0xFFFF);
+}
+
+// A variable-length quantity: seven bits a byte, most significant first,
+// bit 7 set on all but the last.
+void putDelta(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    std::uint8_t bytes[4];
+    int count = 0;
+    do {
+        bytes[count++] = static_cast<std::uint8_t>(value & 0x7F);
+        value >>= 7;
+    } while (value != 0 && count < 4);
+    for (int i = count - 1; i >= 0; i--)
+        out.push_back(static_cast<std::uint8_t>(bytes[i] | (i > 0 ? 0x80 : 0)));
+}
+
+struct Track {
+    std::vector<std::uint8_t> events;
+    unsigned long long lastTime = 0;  // the time of the last event written
+    bool& damaged;
+
+    void at(unsigned long long time)
+    {
+        unsigned long long delta = time - lastTime;
+        if (delta > LONGEST_DELTA) {
+            delta = LONGEST_DELTA;
+            damaged = true;
+        }
+        putDelta(events, static_cast<std::uint32_t>(delta));
+        lastTime = time;
+    }
+    void event(unsigned long long time, std::initializer_list<std::uint8_t> bytes)
+    {
+        at(time);
+        events.insert(events.end(), bytes);
+    }
+};
+
+// The velocity of an attenuation below 15.
+std::uint8_t velocity(int attenuation) { return static_cast<std::uint8_t>(std::lround(127.0 * (15 - attenuation) / 15)); }
+
+// The key of a tone divider above 0.
+std::uint8_t toneKey(int divider)
+{
+    double frequency = CLOCK / divider;
+    long key = std::lround(69 + 12 * std::log2(frequency / 440.0));
+    return static_cast<std::uint8_t>(std::clamp(key, 0L, 127L));
+}
+
+// One voice's track: its notes from offset, as note-on and note-off events.
+std::vector<std::uint8_t> voiceTrack(std::span<const std::uint8_t> sound, int voice, bool& damaged)
+{
+    Track track{{}, 0, damaged};
+    const std::uint8_t channel = voice == NOISE_VOICE ? PERCUSSION_CHANNEL : static_cast<std::uint8_t>(voice);
+    if (voice != NOISE_VOICE)
+        track.event(0, {static_cast<std::uint8_t>(0xC0 | channel), SQUARE_LEAD});
+
+    unsigned long long time = 0;
+    const std::size_t size = sound.size();
+    std::size_t pos = size;
+    if (static_cast<std::size_t>(2 * voice + 2) <= size) {
+        pos = sound[2 * voice] | sound[2 * voice + 1] << 8;
+        if (pos >= size)
+            damaged = true;
+    } else {
+        damaged = true;
+    }
+    while (pos < size) {
+        std::size_t left = size - pos;
+        if (left < NOTE_SIZE) {
+            // A cut note, unless what is left is the end mark.
+            if (!(left >= 2 && sound[pos] == 0xFF && sound[pos + 1] == 0xFF))
+                damaged = true;
+            break;
+        }
+        unsigned duration = sound[pos] | sound[pos + 1] << 8;
+        if (duration == 0xFFFF)
+            break;
+        int attenuation = sound[pos + 4] & 0x0F;
+        std::uint8_t key = 0;
+        bool sounds = false;
+        if (voice == NOISE_VOICE) {
+            sounds = attenuation < 15;
+            key = (sound[pos + 3] & 0x04) ? WHITE_NOISE_KEY : PERIODIC_NOISE_KEY;
+        } else {
+            int divider = ((sound[pos + 2] & 0x3F) << 4) + (sound[pos + 3] & 0x0F);
+            sounds = attenuation < 15 && divider > 0;
+            if (sounds)
+                key = toneKey(divider);
+        }
+        if (sounds && duration > 0) {
+            track.event(time, {static_cast<std::uint8_t>(0x90 | channel), key, velocity(attenuation)});
+            track.event(time + duration, {static_cast<std::uint8_t>(0x80 | channel), key, 0x00});
+        }
+        time += duration;
+        pos += NOTE_SIZE;
+    }
+    track.event(time, {0xFF, 0x2F, 0x00});
+    return track.events;
+}
+
+void putTrack(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& events)
+{
+    out.insert(out.end(), {'M', 'T', 'r', 'k'});
+    put32(out, static_cast<std::uint32_t>(events.size()));
+    out.insert(out.end(), events.begin(), events.end());
+}
+
+}  // namespace
+
+SoundMidi soundToMidi(std::span<const std::uint8_t> sound)
+{
+    SoundMidi midi;
+    std::vector<std::uint8_t>& out = midi.bytes;
+    // The header: format 1, five tracks, 60 ticks per quarter note.
+    out.insert(out.end(), {'M', 'T', 'h', 'd'});
+    put32(out, 6);
+    put16(out, 1);
+    put16(out, 1 + VOICES);
+    put16(out, 60);
+    // The tempo: 1,000,000 microseconds per quarter note, so one tick is 1/60 s.
+    putTrack(out, {0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x00, 0xFF, 0x2F, 0x00});
+    for (int voice = 0; voice < VOICES; voice++)
+        putTrack(out, voiceTrack(sound, voice, midi.damaged));
+    return midi;
+}
