@@ -7,21 +7,128 @@ namespace gw {
 
 namespace {
 
-struct Messages {
-    const char* code;
+// Logic code, assembled: commands are bytes, an if is FF, its tests, FF
+// and the length of its block, a jump is FE and a signed two-byte offset.
+Bytes code(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+Bytes jumpBy(int offset) { return {0xFE, static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(offset >> 8)}; }
+
+Bytes ifThen(const Bytes& tests, const Bytes& body)
+{
+    return code({{0xFF}, tests, {0xFF, static_cast<std::uint8_t>(body.size()),
+                                     static_cast<std::uint8_t>(body.size() >> 8)},
+        body});
+}
+
+// As a compiler writes else: the block ends with a jump over the else part.
+Bytes ifElse(const Bytes& tests, const Bytes& body, const Bytes& otherwise)
+{
+    return code({ifThen(tests, code({body, jumpBy(static_cast<int>(otherwise.size()))})), otherwise});
+}
+
+struct Logic {
+    Bytes code;
     std::vector<std::string> messages;
 };
 
-const Messages LOGICS[] = {
-    {"0C 01 12 03 FF 0C 02 FF 00", {"Welcome to the demo of KRO.", "Press any key to go on."}},
-    {"", {}},
-    {"03 04 05 FF 01 00",
-        {"You are standing in front of an old castle.", "The gate is closed.", "",
-            "A small path leads north, along the river."}},
-    {"12 00 FF 00", {"Nothing happens."}},
-    {"65 02 03 01 00", {"The dragon is asleep. Better not to wake it up, or it will eat you whole."}},
-    {"01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 00", {"OK.", "I don't understand.", "Take what?"}},
-};
+std::vector<Logic> logics()
+{
+    // Room 1, in front of the castle: a greeting on the first visit, two
+    // sentences understood, and a count to three.
+    const Bytes countBody = hex("05 1E 01");  // addn(v30, 1)
+    const Bytes countTest = hex("03 1E 03");  // lessn(v30, 3)
+    // Back over the jump itself, the if's length, its tests between FF and FF,
+    // and the addn.
+    const Bytes loopBack = jumpBy(-static_cast<int>(3 + 2 + 1 + countTest.size() + 1 + countBody.size()));
+    Logic room1 = {code({
+                       ifElse(hex("07 05"), hex("65 01"), hex("65 02 0C 05")),
+                       ifThen(hex("0E 02 14 00 32 00"), hex("65 03")),
+                       ifThen(hex("FC 0E 02 07 00 1E 00 0E 02 28 00 1E 00 FC FD 07 06"), hex("65 04")),
+                       hex("03 1E 00"),
+                       countBody,
+                       ifThen(countTest, loopBack),
+                       hex("12 02 00"),
+                   }),
+        {"Welcome back.", "Welcome to the demo of KRO.", "You are standing in front of an old castle.",
+            "The gate is closed."}};
+    // Room 2, by the river: north leads on, and a tune plays.
+    Logic room2 = {code({
+                       ifElse(hex("0E 01 3C 00"), hex("12 04"), hex("65 01")),
+                       hex("62 00 63 00 07 00"),
+                   }),
+        {"A small path leads north, along the river."}};
+    // Stored as it is, so in the version-2 form: quit, or nothing.
+    Logic quitting = {code({ifElse(hex("0E 01 85 03"), hex("86 01"), hex("65 01")), hex("00")}), {"Nothing happens."}};
+    // Room 4, the dragon's: an else-if chain.
+    Logic dragon = {code({
+                        ifElse(hex("09 02"), hex("65 01"),
+                            ifElse(hex("07 08"), hex("65 02"), hex("65 03 86 00"))),
+                        hex("00"),
+                    }),
+        {"You wave the sword. The dragon flees.",
+            "The dragon is asleep. Better not to wake it up, or it will eat you whole.", "The dragon eats you whole."}};
+    // The answers every room shares.
+    Logic answers = {code({
+                         ifThen(hex("0E 01 01 00"), hex("65 02")),
+                         ifThen(hex("0E 01 28 00"), hex("65 03")),
+                         hex("65 01 00"),
+                     }),
+        {"OK.", "I don't understand.", "Take what?"}};
+    return {room1, {}, room2, quitting, dragon, answers};
+}
+
+// A note of a sound: duration in 1/60 s, frequency divider, attenuation.
+void note(Bytes& voice, unsigned duration, unsigned divider, unsigned attenuation)
+{
+    voice.insert(voice.end(),
+        {static_cast<std::uint8_t>(duration), static_cast<std::uint8_t>(duration >> 8),
+            static_cast<std::uint8_t>(divider >> 4 & 0x3F), static_cast<std::uint8_t>(0x80 | (divider & 0x0F)),
+            static_cast<std::uint8_t>(0x90 | attenuation)});
+}
+
+// The four voices after their offsets, each closed by FF FF.
+Bytes sound(const std::array<Bytes, 4>& voices)
+{
+    Bytes out(8, 0);
+    for (std::size_t v = 0; v < 4; v++) {
+        out[2 * v] = static_cast<std::uint8_t>(out.size());
+        out[2 * v + 1] = static_cast<std::uint8_t>(out.size() >> 8);
+        out.insert(out.end(), voices[v].begin(), voices[v].end());
+        out.insert(out.end(), {0xFF, 0xFF});
+    }
+    return out;
+}
+
+// The opening of the Ode to Joy over a bass line and a quiet beat; then a
+// short fanfare on one voice.
+std::array<Bytes, 2> sounds()
+{
+    // Dividers for 111860 Hz: C4 428, D4 381, E4 339, F4 320, G4 285; C3 855, G2 1141.
+    const unsigned melody[][2] = {{339, 15}, {339, 15}, {320, 15}, {285, 15}, {285, 15}, {320, 15}, {339, 15},
+        {381, 15}, {428, 15}, {428, 15}, {381, 15}, {339, 15}, {339, 22}, {381, 8}, {381, 30}};
+    std::array<Bytes, 4> tune;
+    for (auto [divider, duration] : melody)
+        note(tune[0], duration, divider, 2);
+    for (int bar = 0; bar < 4; bar++) {
+        note(tune[1], 30, bar % 2 == 0 ? 855 : 1141, 6);
+        note(tune[1], 30, bar % 2 == 0 ? 855 : 1141, 6);
+    }
+    for (int beat = 0; beat < 8; beat++) {
+        tune[3].insert(tune[3].end(), {10, 0, 0x00, 0x04, 0x99});  // white noise, quiet
+        note(tune[3], 20, 0, 15);                                   // silence
+    }
+    std::array<Bytes, 4> fanfare;
+    for (unsigned divider : {428u, 339u, 285u, 214u})
+        note(fanfare[0], 12, divider, 0);
+    note(fanfare[0], 36, 214, 0);
+    return {sound(tune), sound(fanfare)};
+}
 
 // A house by a river under the sun: outlines first, then the fills, which
 // stop at them; the priority screen gets bands for the ground and the river.
@@ -155,16 +262,17 @@ DemoGame demoGame()
     };
 
     // Logics, LZW-compressed, one entry left empty, one stored as it is.
-    for (std::size_t n = 0; n < std::size(LOGICS); n++) {
+    const std::vector<Logic> programs = logics();
+    for (std::size_t n = 0; n < programs.size(); n++) {
         if (n == 1) {
             game.entries[0].push_back(std::nullopt);
             continue;
         }
-        Bytes plain = makeLogic(hex(LOGICS[n].code), LOGICS[n].messages);
+        Bytes plain = makeLogic(programs[n].code, programs[n].messages);
         bool stored = n == 3;
-        add(0, static_cast<int>(n % 2), stored ? plainRecord(plain) : lzwRecord(plain), plain);
-        demo.v2Logics["LOGIC." + std::to_string(n)] =
-            stored ? plain : makeLogicV2(hex(LOGICS[n].code), LOGICS[n].messages);
+        Bytes v2 = makeLogicV2(programs[n].code, programs[n].messages);
+        add(0, static_cast<int>(n % 2), stored ? plainRecord(v2) : lzwRecord(plain), stored ? v2 : plain);
+        demo.v2Logics["LOGIC." + std::to_string(n)] = v2;
     }
     // Pictures in the compressed picture form: a small scene, then two of
     // random drawing commands.
@@ -177,19 +285,10 @@ DemoGame demoGame()
     const Bytes views[] = {spriteView(WALKER, true), spriteView(KEY, false), spriteView(TORCH, false)};
     for (std::size_t n = 0; n < std::size(views); n++)
         add(2, static_cast<int>(n % 2), n == 0 ? plainRecord(views[n]) : lzwRecord(views[n]), views[n]);
-    // Sounds: four channels of notes, each closed by FF FF.
-    for (std::uint32_t n = 0; n < 2; n++) {
-        Bytes sound = {0x08, 0x00, 0x20, 0x00, 0x38, 0x00, 0x50, 0x00};
-        for (int channel = 0; channel < 4; channel++) {
-            for (int note = 0; note < 3; note++)
-                sound.insert(sound.end(),
-                    {0x10, 0x00, static_cast<std::uint8_t>(0x20 + note), 0x0C,
-                        static_cast<std::uint8_t>(0x90 + channel * 0x20)});
-            sound.insert(sound.end(), {0xFF, 0xFF, 0x00});
-        }
-        sound.resize(sound.size() + 4 * n, 0x11);
-        add(3, static_cast<int>(1 - n), n == 0 ? lzwRecord(sound) : plainRecord(sound), sound);
-    }
+    // Sounds: the tune LZW-compressed, the fanfare stored as it is.
+    const std::array<Bytes, 2> tunes = sounds();
+    add(3, 1, lzwRecord(tunes[0]), tunes[0]);
+    add(3, 0, plainRecord(tunes[1]), tunes[1]);
 
     demo.files = writeGame(game);
     Bytes object = makeObject(OBJECTS);

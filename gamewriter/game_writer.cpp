@@ -223,7 +223,9 @@ Bytes logicBytes(const Bytes& code, const std::vector<std::string>& messages, st
     Bytes pointers;
     std::size_t n = messages.size();
     for (const std::string& message : messages) {
-        std::size_t at = 2 * n + text.size();
+        // A pointer counts from the byte after the count, as the interpreter
+        // reads it: past the end field, the pointers, then the text.
+        std::size_t at = 2 + 2 * n + text.size();
         pointers.push_back(static_cast<std::uint8_t>(at));
         pointers.push_back(static_cast<std::uint8_t>(at >> 8));
         text.insert(text.end(), message.begin(), message.end());

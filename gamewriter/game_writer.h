@@ -66,8 +66,9 @@ using Files = std::map<std::string, Bytes>;
 // <sig>DIR and every <sig>VOL.n that a resource lies in (VOL.0 always).
 Files writeGame(const Game& game);
 
-// A logic: L, the code, then the message section (count, end of text,
-// pointers from the text base, zero-terminated messages).
+// A logic: L, the code, then the message section at S = L + 2: the count,
+// the end of the text counted from S + 3, the pointers counted from S + 1,
+// and the zero-terminated messages.
 Bytes makeLogic(const Bytes& code, const std::vector<std::string>& messages);
 // The same logic with its message text enciphered, as version 2 carries it.
 Bytes makeLogicV2(const Bytes& code, const std::vector<std::string>& messages, std::string_view key = "Lorn Pethic");
