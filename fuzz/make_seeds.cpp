@@ -48,6 +48,10 @@ int main(int argc, char** argv)
     seed(folder, "fuzz_render_picture", "brushes", gw::hex("F0 01 F9 37 FA EF 50 50 F9 12 FA 9F A7 F8 10 10 FF"));
     seed(folder, "fuzz_render_view", "view", gw::makeView(5, 4));
     seed(folder, "fuzz_render_view", "damaged", gw::hex("01 01 02 00 00 09 00 40 00 01 03 00 02 02 00 13 00 21"));
+    for (const char* logic : {"LOGIC/LOGIC.0", "LOGIC/LOGIC.3", "LOGIC/LOGIC.4"})
+        seed(folder, "fuzz_logic_listing", std::string(logic).substr(6).c_str(), demo.extracted[logic]);
+    seed(folder, "fuzz_sound_midi", "tune", demo.extracted["SOUND/SOUND.0"]);
+    seed(folder, "fuzz_sound_midi", "fanfare", demo.extracted["SOUND/SOUND.1"]);
 
     // The demo game under the signature G, as the whole-program target reads it.
     gw::Bytes program;

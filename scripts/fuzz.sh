@@ -9,7 +9,7 @@ set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 seconds=$2
-targets="fuzz_lzw fuzz_lzw_roundtrip fuzz_picture fuzz_logic fuzz_vocabulary fuzz_program fuzz_render_picture fuzz_render_view"
+targets="fuzz_lzw fuzz_lzw_roundtrip fuzz_picture fuzz_logic fuzz_vocabulary fuzz_program fuzz_render_picture fuzz_render_view fuzz_logic_listing fuzz_sound_midi"
 
 pids=()
 for target in $targets; do

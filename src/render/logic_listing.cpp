@@ -449,10 +449,12 @@ LogicListing listLogic(std::span<const std::uint8_t> logic, std::string_view fil
             continue;
         }
         if (frame.pos == frame.skipJump) {
+            listing.spans.push_back({frame.pos, frame.pos + 3});
             frame.pos += 3;
             continue;
         }
         Instruction ins = reader.read(frame.pos, frame.end, true);
+        listing.spans.push_back({ins.start, ins.next});
         switch (ins.kind) {
         case Instruction::COMMAND:
             add(frame.depth, ins.text, ins.start);

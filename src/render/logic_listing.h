@@ -6,10 +6,16 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct LogicListing {
     std::string text;      // the whole listing, lines ending in a line feed
     bool damaged = false;  // no code, code cut, or a cut, block cut or unknown line
+    // The bytes each instruction took, from its first byte to the byte after
+    // it, in file offsets: an if's head without its block, a jump taken as
+    // else included. Together they are the code, each byte once.
+    std::vector<std::pair<long long, long long>> spans;
 };
 
 // Lists the logic, whose file is named fileName (without its folders) in the
