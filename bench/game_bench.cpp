@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -327,6 +328,36 @@ int main(int argc, char** argv)
         std::printf("\nkro-render -p on the large game's %zu pictures, pictures per second: %s   (target: at "
                     "least 1000)\n",
             count, spread(rates).c_str());
+
+        // Listing every logic and converting every sound, each round into a
+        // fresh folder, beside extracting the logics with kro.
+        for (auto [type, option, what] : {std::tuple{"LOGIC", "-l", "logics"}, std::tuple{"SOUND", "-s", "sounds"}}) {
+            copyGame(large, runFolder);
+            run(runFolder, {kro, option, "ALL"});
+            const fs::path inputs = work / type;
+            copyGame(runFolder / type, inputs);
+            std::vector<std::string> render = {kroRender.string(), option};
+            for (const auto& entry : fs::directory_iterator(inputs))
+                render.push_back(std::string(type) + "/" + entry.path().filename().string());
+            const std::size_t files = render.size() - 2;
+            std::vector<double> perSecond;
+            std::vector<double> renderTimes;
+            std::vector<double> extractTimes;
+            for (int r = 0; r < rounds; r++) {
+                fs::remove_all(runFolder);
+                fs::create_directories(runFolder);
+                fs::copy(inputs, runFolder / type);
+                double t = run(runFolder, render).seconds;
+                perSecond.push_back(static_cast<double>(files) / t);
+                renderTimes.push_back(t);
+                copyGame(large, runFolder);
+                extractTimes.push_back(run(runFolder, {kro, option, "ALL"}).seconds);
+            }
+            std::printf("kro-render %s on the large game's %zu %s, files per second: %s\n", option, files, what,
+                spread(perSecond).c_str());
+            std::printf("  median %.2f ms, against %.2f ms for kro %s ALL to extract them\n", median(renderTimes) * 1e3,
+                median(extractTimes) * 1e3, option);
+        }
     }
     fs::remove_all(work);
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds kro and runs kro -a in a fresh copy of the demo game.
 #   bash scripts/demo.sh            kro -a, then the files it wrote
-#   bash scripts/demo.sh --render   kro -a, then kro-render on every picture
-#                                   and view it wrote, then the images
+#   bash scripts/demo.sh --render   kro -a, then kro-render on every picture,
+#                                   view, logic and sound it wrote, then the
+#                                   images, listings and MIDI files
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 render=false
@@ -19,8 +20,10 @@ if $render; then
   "$top/build/kro" -a >/dev/null
   "$top/build/kro-render" -p PICTURE/*
   "$top/build/kro-render" -v VIEW/*
-  printf '\nThe images, in %s:\n' "$run"
-  find . -name '*.png' | sort
+  "$top/build/kro-render" -l LOGIC/*
+  "$top/build/kro-render" -s SOUND/*
+  printf '\nThe images, listings and MIDI files, in %s:\n' "$run"
+  find . -name '*.png' -o -name '*.txt' -o -name '*.mid' | sort
   exit 0
 fi
 status=0

@@ -17,7 +17,8 @@ run_demo() {
   mkdir -p "$work/$name"
   cp -r "$top/examples/demo/." "$work/$name/"
   (cd "$work/$name" && "$bin/kro" -a >"$work/$name.out" &&
-    "$bin/kro-render" -p PICTURE/* >>"$work/$name.out" && "$bin/kro-render" -v VIEW/* >>"$work/$name.out")
+    "$bin/kro-render" -p PICTURE/* >>"$work/$name.out" && "$bin/kro-render" -v VIEW/* >>"$work/$name.out" &&
+    "$bin/kro-render" -l LOGIC/* >>"$work/$name.out" && "$bin/kro-render" -s SOUND/* >>"$work/$name.out")
 }
 
 run_demo "$build" built

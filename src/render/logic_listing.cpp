@@ -227,9 +227,11 @@ private:
             bool unterminated = false;
             if (messages_.text(value, text, unterminated))
                 return quoted(text);
-            return "m" + std::to_string(value);
+            return std::string("m").append(std::to_string(value));
         }
-        return std::string(1, type) + std::to_string(value);
+        std::string text(1, type);
+        text += std::to_string(value);
+        return text;
     }
 
     std::string arguments(const char* types, long long pos) const

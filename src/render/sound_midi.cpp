@@ -133,9 +133,15 @@ std::vector<std::uint8_t> voiceTrack(std::span<const std::uint8_t> sound, int vo
     return track.events;
 }
 
+void putTag(std::vector<std::uint8_t>& out, const char* tag)
+{
+    for (int i = 0; i < 4; i++)
+        out.push_back(static_cast<std::uint8_t>(tag[i]));
+}
+
 void putTrack(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& events)
 {
-    out.insert(out.end(), {'M', 'T', 'r', 'k'});
+    putTag(out, "MTrk");
     put32(out, static_cast<std::uint32_t>(events.size()));
     out.insert(out.end(), events.begin(), events.end());
 }
@@ -147,7 +153,7 @@ SoundMidi soundToMidi(std::span<const std::uint8_t> sound)
     SoundMidi midi;
     std::vector<std::uint8_t>& out = midi.bytes;
     // The header: format 1, five tracks, 60 ticks per quarter note.
-    out.insert(out.end(), {'M', 'T', 'h', 'd'});
+    putTag(out, "MThd");
     put32(out, 6);
     put16(out, 1);
     put16(out, 1 + VOICES);
