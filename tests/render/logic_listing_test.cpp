@@ -323,6 +323,10 @@ TEST(LogicListing, Structure)
         {"else at two depths", "FF 07 01 FF 10 00 FF 07 02 FF 05 00 0C 0A FE 02 00 0C 0B FE 02 00 0C 0C 00",
             "if (isset(f1)) {\n  if (isset(f2)) {\n    set(f10);\n  } else {\n    set(f11);\n  }\n} else {\n"
             "  set(f12);\n}\nreturn();\n"},
+        // if (f1) { A } else if (f2) { B } else { C }
+        {"an else-if chain", "FF 07 01 FF 05 00 0C 0A FE 0D 00 FF 07 02 FF 05 00 0C 0B FE 02 00 0C 0C 00",
+            "if (isset(f1)) {\n  set(f10);\n} else {\n  if (isset(f2)) {\n    set(f11);\n  } else {\n    set(f12);\n  "
+            "}\n}\nreturn();\n"},
         {"an empty else", "FF 07 01 FF 05 00 0C 0A FE 00 00 00", "if (isset(f1)) {\n  set(f10);\n} else {\n}\nreturn();\n"},
         // A jump out of the block past what follows it, but to an instruction: goto.
         {"a jump past an if that it would split", "FF 07 01 FF 03 00 FE 06 00 FF 07 02 FF 02 00 0C 00",

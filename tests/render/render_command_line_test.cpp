@@ -4,6 +4,7 @@
 #include "demo_game.h"
 #include "game_writer.h"
 #include "kro_runner.h"
+#include "midi_reader.h"
 #include "png_reader.h"
 
 namespace {
@@ -303,6 +304,33 @@ TEST(RenderCommandLine, EveryFileOfTheDemo)
         if (name.rfind("PICTURE/PICTURE.", 0) == 0)
             again.push_back(name);
     EXPECT_EQ(render(dir, again).out, picturesOut);
+
+    // Logics as listings and sounds as MIDI files that a strict reader takes.
+    for (const char* mode : {"-l", "-s"}) {
+        std::vector<std::string> args = {mode};
+        std::string out;
+        std::string folder = mode == std::string("-l") ? "LOGIC/" : "SOUND/";
+        for (const auto& [name, bytes] : demo.extracted)
+            if (name.rfind(folder, 0) == 0) {
+                args.push_back(name);
+                out += "Rendering " + name + "... Done.\n";
+            }
+        result = render(dir, args);
+        EXPECT_EQ(result.out, out);
+        EXPECT_EQ(result.status, 0);
+        gw::Files tree = kt::readTree(dir.path);
+        for (std::size_t i = 1; i < args.size(); i++) {
+            const std::string output = args[i] + (mode == std::string("-l") ? ".txt" : ".mid");
+            ASSERT_EQ(tree.count(output), 1u) << output;
+            if (mode == std::string("-s")) {
+                kt::MidiFile midi;
+                std::string error;
+                EXPECT_TRUE(kt::readMidi(tree[output], midi, error)) << output << ": " << error;
+            } else {
+                EXPECT_EQ(kt::text(tree[output]).rfind("// " + args[i].substr(6) + ": ", 0), 0u);
+            }
+        }
+    }
 }
 
 }  // namespace
