@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <vector>
 
 #include "render/logic_commands.h"
@@ -56,9 +55,11 @@ std::string address(long long value)
 
 // Text in quotes: the quote and the backslash escaped, a line feed as \n,
 // every other byte outside 0x20 to 0x7E as \xHH.
-std::string quoted(std::span<const std::uint8_t> bytes)
+void appendQuoted(std::string& text, std::span<const std::uint8_t> bytes)
 {
-    std::string text = "\"";
+    static const char digits[] = "0123456789ABCDEF";
+    text.reserve(text.size() + bytes.size() + 2);
+    text += '"';
     for (std::uint8_t b : bytes) {
         if (b == '"' || b == '\\') {
             text += '\\';
@@ -66,12 +67,21 @@ std::string quoted(std::span<const std::uint8_t> bytes)
         } else if (b == 0x0A) {
             text += "\\n";
         } else if (b < 0x20 || b >= 0x7F) {
-            text += "\\x" + hexByte(b);
+            text += "\\x";
+            text += digits[b >> 4];
+            text += digits[b & 0x0F];
         } else {
             text += static_cast<char>(b);
         }
     }
-    return text + "\"";
+    text += '"';
+}
+
+std::string quoted(std::span<const std::uint8_t> bytes)
+{
+    std::string text;
+    appendQuoted(text, bytes);
+    return text;
 }
 
 // The message section, with the text in the reading that fits it.
@@ -183,8 +193,12 @@ public:
             if (pos + 1 + argc > end)
                 return cutAt(pos, end, text);
             ins.next = pos + 1 + argc;
-            if (text)
-                ins.text = std::string(command.name) + "(" + arguments(command.args, pos + 1) + ");";
+            if (text) {
+                ins.text.reserve(48);
+                ins.text.append(command.name).append("(");
+                appendArguments(ins.text, command.args, pos + 1);
+                ins.text.append(");");
+            }
             return ins;
         }
         if (b == JUMP) {
@@ -218,31 +232,28 @@ private:
         return ins;
     }
 
-    std::string argument(char type, std::uint8_t value) const
+    void appendArgument(std::string& text, char type, std::uint8_t value) const
     {
-        if (type == 'n')
-            return std::to_string(value);
         if (type == 'm') {
-            std::span<const std::uint8_t> text;
+            std::span<const std::uint8_t> message;
             bool unterminated = false;
-            if (messages_.text(value, text, unterminated))
-                return quoted(text);
-            return std::string("m").append(std::to_string(value));
+            if (messages_.text(value, message, unterminated)) {
+                appendQuoted(text, message);
+                return;
+            }
         }
-        std::string text(1, type);
+        if (type != 'n')
+            text += type;
         text += std::to_string(value);
-        return text;
     }
 
-    std::string arguments(const char* types, long long pos) const
+    void appendArguments(std::string& text, const char* types, long long pos) const
     {
-        std::string text;
         for (const char* type = types; *type != '\0'; type++, pos++) {
             if (type != types)
                 text += ", ";
-            text += argument(*type, at(pos));
+            appendArgument(text, *type, at(pos));
         }
-        return text;
     }
 
     Instruction readIf(long long pos, long long end, bool text) const
@@ -312,8 +323,11 @@ private:
                 long long argc = static_cast<long long>(std::char_traits<char>::length(command.args));
                 if (p + 1 + argc > end)
                     return cutAt(pos, end, text);
-                if (text)
-                    addTest(std::string(command.name) + "(" + arguments(command.args, p + 1) + ")");
+                if (text) {
+                    std::string test = std::string(command.name) + "(";
+                    appendArguments(test, command.args, p + 1);
+                    addTest(test + ")");
+                }
                 p += 1 + argc;
             } else {
                 ins.kind = Instruction::UNKNOWN_TEST;
@@ -416,7 +430,9 @@ LogicListing listLogic(std::span<const std::uint8_t> logic, std::string_view fil
     const Messages messages = readMessages(logic, codeLength + 2, cut, key);
     const Reader reader(logic, messages);
 
-    listing.text = "// " + std::string(fileName) + ": " + std::to_string(codeLength) + " bytes of code, " +
+    // Listings run to about ten times the size of the code.
+    listing.text.reserve(static_cast<std::size_t>(16 * size + 256));
+    listing.text += "// " + std::string(fileName) + ": " + std::to_string(codeLength) + " bytes of code, " +
         std::to_string(messages.count) + " messages (" + (messages.enciphered ? "enciphered" : "plain") + ")";
     if (cut) {
         listing.text += ", code cut at " + std::to_string(size - 2) + " of " + std::to_string(codeLength) + " bytes";
@@ -459,7 +475,7 @@ LogicListing listLogic(std::span<const std::uint8_t> logic, std::string_view fil
         listing.spans.push_back({ins.start, ins.next});
         switch (ins.kind) {
         case Instruction::COMMAND:
-            add(frame.depth, ins.text, ins.start);
+            add(frame.depth, std::move(ins.text), ins.start);
             frame.pos = ins.next;
             break;
         case Instruction::JUMP_TO:
@@ -468,17 +484,17 @@ LogicListing listLogic(std::span<const std::uint8_t> logic, std::string_view fil
             break;
         case Instruction::UNKNOWN_BYTE:
         case Instruction::UNKNOWN_TEST:
-            add(frame.depth, ins.text, ins.start);
+            add(frame.depth, std::move(ins.text), ins.start);
             listing.damaged = true;
             frame.pos = ins.next;
             break;
         case Instruction::CUT:
-            add(frame.depth, ins.text, ins.start);
+            add(frame.depth, std::move(ins.text), ins.start);
             listing.damaged = true;
             frame.pos = frame.end;  // the walk goes on after the block
             break;
         case Instruction::IF: {
-            add(frame.depth, ins.text, ins.start);
+            add(frame.depth, std::move(ins.text), ins.start);
             const long long blockEnd = std::min(ins.blockEnd, frame.end);
             Frame block{ins.next, blockEnd, blockEnd, frame.depth + 1, Frame::IF_BLOCK};
             block.cutBy = ins.blockEnd - blockEnd;
@@ -502,36 +518,42 @@ LogicListing listLogic(std::span<const std::uint8_t> logic, std::string_view fil
 
     // Labels, numbered in the order of their targets: the start of a listed
     // instruction, or the end of the code.
-    std::map<long long, int> labels;
-    std::map<long long, bool> starts;
+    // Per code address (0 up to the end of the code): whether a listed
+    // instruction starts there, then its label's number.
+    std::vector<int> labels(static_cast<std::size_t>(codeEnd + 1), 0);
+    std::vector<bool> starts(static_cast<std::size_t>(codeEnd + 1), false);
     for (const Line& line : lines)
         if (line.start >= 0)
-            starts[line.start] = true;
+            starts[static_cast<std::size_t>(line.start)] = true;
+    auto labelled = [&](long long target) {
+        return target >= 0 && target <= codeEnd && (target == codeEnd || starts[static_cast<std::size_t>(target)]);
+    };
     for (const Line& line : lines)
-        if (line.jump && (starts.count(line.target) || line.target == codeEnd))
-            labels[line.target] = 0;
+        if (line.jump && labelled(line.target))
+            labels[static_cast<std::size_t>(line.target)] = -1;
     int number = 0;
-    for (auto& [target, label] : labels)
-        label = ++number;
+    for (int& label : labels)
+        if (label != 0)
+            label = ++number;
 
     for (const Line& line : lines) {
-        if (line.start >= 0)
-            if (auto it = labels.find(line.start); it != labels.end())
-                listing.text += "Label" + std::to_string(it->second) + ":\n";
+        if (line.start >= 0 && labels[static_cast<std::size_t>(line.start)] != 0)
+            listing.text.append("Label").append(std::to_string(labels[static_cast<std::size_t>(line.start)])).append(":\n");
         listing.text.append(static_cast<std::size_t>(2 * line.depth), ' ');
         if (line.jump) {
-            auto it = labels.find(line.target);
-            if (it != labels.end())
-                listing.text += "goto(Label" + std::to_string(it->second) + ");";
+            if (labelled(line.target))
+                listing.text.append("goto(Label")
+                    .append(std::to_string(labels[static_cast<std::size_t>(line.target)]))
+                    .append(");");
             else
-                listing.text += "goto(" + address(line.target - 2) + ");  // no instruction starts there";
+                listing.text.append("goto(").append(address(line.target - 2)).append(");  // no instruction starts there");
         } else {
             listing.text += line.text;
         }
-        listing.text += "\n";
+        listing.text += '\n';
     }
-    if (auto it = labels.find(codeEnd); it != labels.end())
-        listing.text += "Label" + std::to_string(it->second) + ":\n";
+    if (labels[static_cast<std::size_t>(codeEnd)] != 0)
+        listing.text.append("Label").append(std::to_string(labels[static_cast<std::size_t>(codeEnd)])).append(":\n");
 
     listing.text += "\n";
     for (int k = 1; k <= messages.count; k++) {
