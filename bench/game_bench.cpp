@@ -15,9 +15,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <tuple>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 

@@ -21,9 +21,8 @@ Bytes jumpBy(int offset) { return {0xFE, static_cast<std::uint8_t>(offset), stat
 
 Bytes ifThen(const Bytes& tests, const Bytes& body)
 {
-    return code({{0xFF}, tests, {0xFF, static_cast<std::uint8_t>(body.size()),
-                                     static_cast<std::uint8_t>(body.size() >> 8)},
-        body});
+    return code({{0xFF}, tests,
+        {0xFF, static_cast<std::uint8_t>(body.size()), static_cast<std::uint8_t>(body.size() >> 8)}, body});
 }
 
 // As a compiler writes else: the block ends with a jump over the else part.
@@ -67,8 +66,7 @@ std::vector<Logic> logics()
     Logic quitting = {code({ifElse(hex("0E 01 85 03"), hex("86 01"), hex("65 01")), hex("00")}), {"Nothing happens."}};
     // Room 4, the dragon's: an else-if chain.
     Logic dragon = {code({
-                        ifElse(hex("09 02"), hex("65 01"),
-                            ifElse(hex("07 08"), hex("65 02"), hex("65 03 86 00"))),
+                        ifElse(hex("09 02"), hex("65 01"), ifElse(hex("07 08"), hex("65 02"), hex("65 03 86 00"))),
                         hex("00"),
                     }),
         {"You wave the sword. The dragon flees.",
@@ -121,7 +119,7 @@ std::array<Bytes, 2> sounds()
     }
     for (int beat = 0; beat < 8; beat++) {
         tune[3].insert(tune[3].end(), {10, 0, 0x00, 0x04, 0x99});  // white noise, quiet
-        note(tune[3], 20, 0, 15);                                   // silence
+        note(tune[3], 20, 0, 15);                                  // silence
     }
     std::array<Bytes, 4> fanfare;
     for (unsigned divider : {428u, 339u, 285u, 214u})

@@ -10,6 +10,6 @@ struct LogicCommand {
 };
 
 constexpr std::size_t ACTION_COMMAND_COUNT = 183;  // opcodes 0x00 to 0xB6
-constexpr std::size_t TEST_COMMAND_COUNT = 20;    // opcodes 0x00 to 0x13
+constexpr std::size_t TEST_COMMAND_COUNT = 20;     // opcodes 0x00 to 0x13
 extern const std::array<LogicCommand, ACTION_COMMAND_COUNT> ACTION_COMMANDS;
 extern const std::array<LogicCommand, TEST_COMMAND_COUNT> TEST_COMMANDS;

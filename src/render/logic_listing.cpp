@@ -166,8 +166,8 @@ Messages readMessages(std::span<const std::uint8_t> logic, long long section, bo
 struct Instruction {
     enum Kind { COMMAND, IF, JUMP_TO, UNKNOWN_BYTE, UNKNOWN_TEST, CUT } kind = COMMAND;
     long long start = 0;
-    long long next = 0;  // the byte after it (for an if: after its length, where its block starts)
-    std::string text;    // the line, for all but a jump
+    long long next = 0;      // the byte after it (for an if: after its length, where its block starts)
+    std::string text;        // the line, for all but a jump
     long long blockEnd = 0;  // an if's block end as its length gives it
     long long target = 0;    // a jump's target
 };
@@ -313,8 +313,7 @@ private:
                     return cutAt(pos, end, text);
                 std::string list;
                 for (int w = 0; w < words; w++)
-                    list += (w ? ", " : "") +
-                        std::to_string(at(p + 2 + 2LL * w) | at(p + 3 + 2LL * w) << 8);
+                    list += (w ? ", " : "") + std::to_string(at(p + 2 + 2LL * w) | at(p + 3 + 2LL * w) << 8);
                 if (text)
                     addTest("said(" + list + ")");
                 p += 2 + 2LL * words;
@@ -407,10 +406,10 @@ struct Frame {
     long long elseLimit;
     int depth;
     enum Kind { TOP, IF_BLOCK, ELSE_BLOCK } kind;
-    long long cutBy = 0;        // an if's block ran this far past its end
-    long long skipJump = -1;    // the jump taken as else, not listed
-    long long elseEnd = -1;     // where the else block ends, when there is one
-    long long blockEnd = 0;     // an if's block end (where the else block starts)
+    long long cutBy = 0;      // an if's block ran this far past its end
+    long long skipJump = -1;  // the jump taken as else, not listed
+    long long elseEnd = -1;   // where the else block ends, when there is one
+    long long blockEnd = 0;   // an if's block end (where the else block starts)
 };
 
 }  // namespace
@@ -538,7 +537,9 @@ LogicListing listLogic(std::span<const std::uint8_t> logic, std::string_view fil
 
     for (const Line& line : lines) {
         if (line.start >= 0 && labels[static_cast<std::size_t>(line.start)] != 0)
-            listing.text.append("Label").append(std::to_string(labels[static_cast<std::size_t>(line.start)])).append(":\n");
+            listing.text.append("Label")
+                .append(std::to_string(labels[static_cast<std::size_t>(line.start)]))
+                .append(":\n");
         listing.text.append(static_cast<std::size_t>(2 * line.depth), ' ');
         if (line.jump) {
             if (labelled(line.target))
@@ -546,7 +547,9 @@ LogicListing listLogic(std::span<const std::uint8_t> logic, std::string_view fil
                     .append(std::to_string(labels[static_cast<std::size_t>(line.target)]))
                     .append(");");
             else
-                listing.text.append("goto(").append(address(line.target - 2)).append(");  // no instruction starts there");
+                listing.text.append("goto(")
+                    .append(address(line.target - 2))
+                    .append(");  // no instruction starts there");
         } else {
             listing.text += line.text;
         }
@@ -566,8 +569,8 @@ LogicListing listLogic(std::span<const std::uint8_t> logic, std::string_view fil
             listing.text += "#message " + std::to_string(k) + "  // points past the end\n";
             continue;
         }
-        listing.text += "#message " + std::to_string(k) + " " + quoted(text) + (unterminated ? "  // unterminated" : "") +
-            "\n";
+        listing.text +=
+            "#message " + std::to_string(k) + " " + quoted(text) + (unterminated ? "  // unterminated" : "") + "\n";
     }
     return listing;
 }

@@ -2,10 +2,10 @@
 #include "render/render_command_line.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -18,11 +18,11 @@
 #include "common/game_file.h"
 #include "common/report.h"
 #include "render/logic_listing.h"
-#include "render/sound_midi.h"
-#include "text/text_cipher.h"
 #include "render/picture_render.h"
 #include "render/png_writer.h"
+#include "render/sound_midi.h"
 #include "render/view_render.h"
+#include "text/text_cipher.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ struct Outcome {
     bool done = false;
 };
 
-void failWith(Outcome& outcome, std::string error)
+void failWith(Outcome& outcome, const std::string& error)
 {
     outcome.text = "Error.\n";
     outcome.error = "kro-render: " + error + "\n";
@@ -139,8 +139,8 @@ void listLogicFile(
     const std::string& name, const std::string& stem, const std::vector<std::uint8_t>& bytes, Outcome& outcome)
 {
     LogicListing listing = listLogic(bytes, baseName(name), TEXT_KEY);
-    if (writeWhole(stem + ".txt", reinterpret_cast<const std::uint8_t*>(listing.text.data()), listing.text.size(),
-            outcome))
+    if (writeWhole(
+            stem + ".txt", reinterpret_cast<const std::uint8_t*>(listing.text.data()), listing.text.size(), outcome))
         outcome = {listing.damaged ? "Done (damaged logic data).\n" : "Done.\n", "", true};
 }
 
@@ -201,7 +201,7 @@ int usageError()
 }
 
 // Prints one file's line, and its error on standard error.
-void report(const std::string& name, const Outcome& outcome, int& status)
+void report(const Outcome& outcome, int& status)
 {
     say("%s", outcome.text.c_str());
     if (!outcome.error.empty()) {
@@ -210,7 +210,6 @@ void report(const std::string& name, const Outcome& outcome, int& status)
     }
     if (!outcome.done)
         status = 1;
-    (void)name;
 }
 
 // The files of a run, rendered by jobs threads that take them in turn;
@@ -223,7 +222,7 @@ int renderAll(const std::vector<std::string>& names, const Options& options)
         // One by one: each name is shown before its file is read.
         for (const std::string& name : names) {
             say("Rendering %s... ", name.c_str());
-            report(name, renderFile(name, options), status);
+            report(renderFile(name, options), status);
         }
         return status;
     }
@@ -269,7 +268,7 @@ int renderAll(const std::vector<std::string>& names, const Options& options)
             outcome = std::move(outcomes[i]);
         }
         say("Rendering %s... ", names[i].c_str());
-        report(names[i], outcome, status);
+        report(outcome, status);
     }
     return status;
 }

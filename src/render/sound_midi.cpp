@@ -71,7 +71,10 @@ struct Track {
 };
 
 // The velocity of an attenuation below 15.
-std::uint8_t velocity(int attenuation) { return static_cast<std::uint8_t>(std::lround(127.0 * (15 - attenuation) / 15)); }
+std::uint8_t velocity(int attenuation)
+{
+    return static_cast<std::uint8_t>(std::lround(127.0 * (15 - attenuation) / 15));
+}
 
 // The key of a tone divider above 0.
 std::uint8_t toneKey(int divider)

@@ -327,7 +327,8 @@ TEST(LogicListing, Structure)
         {"an else-if chain", "FF 07 01 FF 05 00 0C 0A FE 0D 00 FF 07 02 FF 05 00 0C 0B FE 02 00 0C 0C 00",
             "if (isset(f1)) {\n  set(f10);\n} else {\n  if (isset(f2)) {\n    set(f11);\n  } else {\n    set(f12);\n  "
             "}\n}\nreturn();\n"},
-        {"an empty else", "FF 07 01 FF 05 00 0C 0A FE 00 00 00", "if (isset(f1)) {\n  set(f10);\n} else {\n}\nreturn();\n"},
+        {"an empty else", "FF 07 01 FF 05 00 0C 0A FE 00 00 00",
+            "if (isset(f1)) {\n  set(f10);\n} else {\n}\nreturn();\n"},
         // A jump out of the block past what follows it, but to an instruction: goto.
         {"a jump past an if that it would split", "FF 07 01 FF 03 00 FE 06 00 FF 07 02 FF 02 00 0C 00",
             "if (isset(f1)) {\n  goto(Label1);\n}\nif (isset(f2)) {\nLabel1:\n  set(f0);\n}\n"},
@@ -339,10 +340,12 @@ TEST(LogicListing, Structure)
         {"a jump to the end of the code", "FE 01 00 00", "goto(Label1);\nreturn();\nLabel1:\n"},
         {"labels numbered by their targets", "FE 04 00 FE 00 00 00 00",
             "goto(Label2);\ngoto(Label1);\nLabel1:\nreturn();\nLabel2:\nreturn();\n"},
-        {"unknown bytes", "B7 FD FF 07 01 20 00", "// unknown byte B7\n// unknown byte FD\n// unknown test byte 20: FF "
-                                                "07 01 20\nreturn();\n"},
+        {"unknown bytes", "B7 FD FF 07 01 20 00",
+            "// unknown byte B7\n// unknown byte FD\n// unknown test byte 20: FF "
+            "07 01 20\nreturn();\n"},
         {"blocks that run past their blocks", "FF 07 01 FF 0A 00 FF 07 02 FF 09 00 00 00 00",
-            "if (isset(f1)) {\n  if (isset(f2)) {\n    return();\n    return();\n    return();\n  }\n  // block cut: it "
+            "if (isset(f1)) {\n  if (isset(f2)) {\n    return();\n    return();\n    return();\n  }\n  // block cut: "
+            "it "
             "ran 6 bytes past its end\n}\n// block cut: it ran 1 bytes past its end\n"},
         {"an instruction cut by the end of its block", "FF 07 01 FF 02 00 03 01 00",
             "if (isset(f1)) {\n  // cut: 03 01\n}\nreturn();\n"},
@@ -366,7 +369,8 @@ TEST(LogicListing, PlainAndEncipheredMessagesListAlike)
     EXPECT_EQ(plain.substr(plain.find('\n')), enciphered.substr(enciphered.find('\n')));
     EXPECT_EQ(plain.substr(plain.find('\n') + 1),
         "print(\"A\");\nprint(\"\");\nprint(\"Say \\\"hi\\\" \\\\ now\\n\\x01\\x7F\");\nprint(m9);\nreturn();\n\n"
-        "#message 1 \"A\"\n#message 2 \"\"\n#message 3 \"Say \\\"hi\\\" \\\\ now\\n\\x01\\x7F\"\n#message 4 \"The end.\"\n");
+        "#message 1 \"A\"\n#message 2 \"\"\n#message 3 \"Say \\\"hi\\\" \\\\ now\\n\\x01\\x7F\"\n#message 4 \"The "
+        "end.\"\n");
 }
 
 TEST(LogicListing, MessagesThatAreNotWhole)
@@ -375,8 +379,9 @@ TEST(LogicListing, MessagesThatAreNotWhole)
     // "ok", and one with no terminator before the end of the file.
     Bytes logic = gw::hex("01 00 00  04 00 00  00 00 40 00 0A 00 0D 00  6F 6B 00 6E 6F");
     LogicListing listing = listLogic(logic, "LOGIC.9", KEY);
-    EXPECT_EQ(listing.text, "// LOGIC.9: 1 bytes of code, 4 messages (plain)\nreturn();\n\n#message 2  // points past the "
-                            "end\n#message 3 \"ok\"\n#message 4 \"no\"  // unterminated\n");
+    EXPECT_EQ(listing.text,
+        "// LOGIC.9: 1 bytes of code, 4 messages (plain)\nreturn();\n\n#message 2  // points past the "
+        "end\n#message 3 \"ok\"\n#message 4 \"no\"  // unterminated\n");
     EXPECT_FALSE(listing.damaged);
 }
 

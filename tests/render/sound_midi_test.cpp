@@ -98,9 +98,9 @@ TEST(SoundMidi, VelocitiesRestsAndBackToBackNotes)
     Bytes voice = tone(5, 254, 0) + tone(5, 254, 14) + tone(5, 254, 15) + tone(5, 0, 3) + tone(0, 254, 0) +
         tone(4, 254, 7) + tone(4, 254, 7);
     kt::MidiFile midi = read(sound({voice}));
-    EXPECT_EQ(events(midi.tracks[1]), (Events{{0, PROGRAM0}, {0, {0x90, 69, 127}}, {5, {0x80, 69, 0}},
-                                          {5, {0x90, 69, 8}}, {10, {0x80, 69, 0}}, {20, {0x90, 69, 68}},
-                                          {24, {0x80, 69, 0}}, {24, {0x90, 69, 68}}, {28, {0x80, 69, 0}}, {28, END}}));
+    EXPECT_EQ(events(midi.tracks[1]),
+        (Events{{0, PROGRAM0}, {0, {0x90, 69, 127}}, {5, {0x80, 69, 0}}, {5, {0x90, 69, 8}}, {10, {0x80, 69, 0}},
+            {20, {0x90, 69, 68}}, {24, {0x80, 69, 0}}, {24, {0x90, 69, 68}}, {28, {0x80, 69, 0}}, {28, END}}));
 }
 
 TEST(SoundMidi, VoicesOnTheirChannelsAndNoise)
@@ -108,10 +108,11 @@ TEST(SoundMidi, VoicesOnTheirChannelsAndNoise)
     const Bytes white = {3, 0, 0, 0x04, 0x90};
     const Bytes periodic = {3, 0, 0, 0x00, 0x95};
     const Bytes silent = {3, 0, 0, 0x04, 0x9F};
-    kt::MidiFile midi = read(sound({tone(2, 254, 0), tone(2, 339, 0) + tone(6, 339, 0), {}, white + periodic + silent}));
+    kt::MidiFile midi =
+        read(sound({tone(2, 254, 0), tone(2, 339, 0) + tone(6, 339, 0), {}, white + periodic + silent}));
     EXPECT_EQ(events(midi.tracks[2]),
-        (Events{{0, {0xC1, 0x50}}, {0, {0x91, 64, 127}}, {2, {0x81, 64, 0}}, {2, {0x91, 64, 127}},
-            {8, {0x81, 64, 0}}, {8, END}}));
+        (Events{{0, {0xC1, 0x50}}, {0, {0x91, 64, 127}}, {2, {0x81, 64, 0}}, {2, {0x91, 64, 127}}, {8, {0x81, 64, 0}},
+            {8, END}}));
     EXPECT_EQ(events(midi.tracks[4]),
         (Events{{0, {0x99, 38, 127}}, {3, {0x89, 38, 0}}, {3, {0x99, 35, 85}}, {6, {0x89, 35, 0}}, {9, END}}));
 }

@@ -97,7 +97,8 @@ bool readMidi(const std::vector<std::uint8_t>& bytes, MidiFile& midi, std::strin
     unsigned tracks = c.u16();
     midi.division = static_cast<int>(c.u16());
     for (unsigned t = 0; t < tracks; t++) {
-        if (!c.take(8) || std::string(bytes.begin() + static_cast<long>(c.at), bytes.begin() + static_cast<long>(c.at) + 4) != "MTrk")
+        if (!c.take(8) ||
+            std::string(bytes.begin() + static_cast<long>(c.at), bytes.begin() + static_cast<long>(c.at) + 4) != "MTrk")
             return fail(error, "track " + std::to_string(t) + " missing");
         c.at += 4;
         std::uint32_t length = c.u32();

@@ -8,7 +8,7 @@
 namespace kt {
 
 struct MidiEvent {
-    unsigned long long time = 0;  // absolute, in ticks
+    unsigned long long time = 0;      // absolute, in ticks
     std::vector<std::uint8_t> bytes;  // status and data, or FF, type, length and data
 };
 
