@@ -155,18 +155,26 @@ std::uint16_t newStamp(LzwTables::State& tables)
     return tables.expansion_stamp;
 }
 
+// Copies 16 bytes as two words, both read before either is written, and
+// returns the first word.
+inline std::uint64_t copyBlock(std::uint8_t* to, const std::uint8_t* from)
+{
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + 8, &tail, 8);
+    return head;
+}
+
 // Copies a string from earlier output. A short one goes as one block of 16
 // bytes: the bytes past its end are written over by the strings that
 // follow, or lie past the end of the data.
 inline void copyString(std::uint8_t* to, const std::uint8_t* from, std::size_t length, std::size_t room, bool roomy)
 {
     if (length <= COPY_BLOCK && (roomy || room >= COPY_BLOCK)) {
-        std::uint64_t head;
-        std::uint64_t tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + 8, &tail, 8);
+        copyBlock(to, from);
     } else {
         std::memcpy(to, from, std::min(length, room));
     }
@@ -222,17 +230,12 @@ __attribute__((noinline)) void commonSteps(Expansion& x, LzwTables::State& table
             break;
         const std::uint8_t* from = new_code < 256 ? &literals[new_code] : base + offsetOf(entry);
         const std::size_t length = lengthOf(entry);
-        std::uint64_t head;
-        std::uint64_t tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + 8, 8);
-        std::memcpy(out, &head, 8);
-        std::memcpy(out + 8, &tail, 8);
+        copyBlock(out, from);
         if (length > COPY_BLOCK)
             std::memcpy(out + COPY_BLOCK, from + COPY_BLOCK, length - COPY_BLOCK);
 
         tables.prefix_code[next_code] = old_code;
-        tables.append_character[next_code] = static_cast<std::uint8_t>(head);
+        tables.append_character[next_code] = from[0];
         tables.written[next_code] = stored;
         next_code++;
         stored = writtenEntry(static_cast<std::uint64_t>(out - base), length + 1, stamp);
