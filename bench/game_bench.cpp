@@ -343,20 +343,37 @@ int main(int argc, char** argv)
             std::vector<double> perSecond;
             std::vector<double> renderTimes;
             std::vector<double> extractTimes;
+            std::vector<double> ratios;
             for (int r = 0; r < rounds; r++) {
-                fs::remove_all(runFolder);
-                fs::create_directories(runFolder);
-                fs::copy(inputs, runFolder / type);
-                double t = run(runFolder, render).seconds;
+                auto timeRender = [&] {
+                    fs::remove_all(runFolder);
+                    fs::create_directories(runFolder);
+                    fs::copy(inputs, runFolder / type);
+                    return run(runFolder, render).seconds;
+                };
+                auto timeExtract = [&] {
+                    copyGame(large, runFolder);
+                    return run(runFolder, {kro, option, "ALL"}).seconds;
+                };
+                // In turn, as for kro -a and cp.
+                double t = 0;
+                double e = 0;
+                if (r % 2 == 0) {
+                    t = timeRender();
+                    e = timeExtract();
+                } else {
+                    e = timeExtract();
+                    t = timeRender();
+                }
                 perSecond.push_back(static_cast<double>(files) / t);
                 renderTimes.push_back(t);
-                copyGame(large, runFolder);
-                extractTimes.push_back(run(runFolder, {kro, option, "ALL"}).seconds);
+                extractTimes.push_back(e);
+                ratios.push_back(t / e);
             }
             std::printf("kro-render %s on the large game's %zu %s, files per second: %s\n", option, files, what,
                 spread(perSecond).c_str());
-            std::printf("  median %.2f ms, against %.2f ms for kro %s ALL to extract them\n", median(renderTimes) * 1e3,
-                median(extractTimes) * 1e3, option);
+            std::printf("  median %.2f ms; kro %s ALL extracts them in %.2f ms; kro-render / kro, per round: %s\n",
+                median(renderTimes) * 1e3, option, median(extractTimes) * 1e3, spread(ratios).c_str());
         }
     }
     fs::remove_all(work);

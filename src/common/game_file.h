@@ -17,7 +17,7 @@ struct GameFile {
     bool readError = false;  // an I/O error (not the end of the file) was met
     // A window over the file, so that byte-by-byte reading of a directory
     // or a vocabulary costs one system call per window and not per byte.
-    std::array<std::uint8_t, 65536> window{};
+    std::array<std::uint8_t, 65536> window;  // read only below windowLength, so left unset
     long long windowStart = 0;
     std::size_t windowLength = 0;
 

@@ -167,7 +167,6 @@ struct Instruction {
     enum Kind { COMMAND, IF, JUMP_TO, UNKNOWN_BYTE, UNKNOWN_TEST, CUT } kind = COMMAND;
     long long start = 0;
     long long next = 0;      // the byte after it (for an if: after its length, where its block starts)
-    std::string text;        // the line, for all but a jump
     long long blockEnd = 0;  // an if's block end as its length gives it
     long long target = 0;    // a jump's target
 };
@@ -180,9 +179,9 @@ public:
     {
     }
 
-    // Reads the instruction at pos, which is below end; with text set, the
-    // line is made as well.
-    Instruction read(long long pos, long long end, bool text) const
+    // Reads the instruction at pos, which is below end; with text given, the
+    // line (for all but a jump) is appended to it as well.
+    Instruction read(long long pos, long long end, std::string* text) const
     {
         Instruction ins;
         ins.start = pos;
@@ -194,10 +193,9 @@ public:
                 return cutAt(pos, end, text);
             ins.next = pos + 1 + argc;
             if (text) {
-                ins.text.reserve(48);
-                ins.text.append(command.name).append("(");
-                appendArguments(ins.text, command.args, pos + 1);
-                ins.text.append(");");
+                text->append(command.name).append("(");
+                appendArguments(*text, command.args, pos + 1);
+                text->append(");");
             }
             return ins;
         }
@@ -214,21 +212,24 @@ public:
         ins.kind = Instruction::UNKNOWN_BYTE;
         ins.next = pos + 1;
         if (text)
-            ins.text = "// unknown byte " + hexByte(b);
+            text->append("// unknown byte ").append(hexByte(b));
         return ins;
     }
 
 private:
     std::uint8_t at(long long pos) const { return logic_[static_cast<std::size_t>(pos)]; }
 
-    Instruction cutAt(long long pos, long long end, bool text) const
+    Instruction cutAt(long long pos, long long end, std::string* text) const
     {
         Instruction ins;
         ins.kind = Instruction::CUT;
         ins.start = pos;
         ins.next = end;
-        if (text)
-            ins.text = "// cut: " + hexBytes(logic_, static_cast<std::size_t>(pos), static_cast<std::size_t>(end));
+        if (text) {
+            text->clear();
+            text->append("// cut: ")
+                .append(hexBytes(logic_, static_cast<std::size_t>(pos), static_cast<std::size_t>(end)));
+        }
         return ins;
     }
 
@@ -256,7 +257,7 @@ private:
         }
     }
 
-    Instruction readIf(long long pos, long long end, bool text) const
+    Instruction readIf(long long pos, long long end, std::string* text) const
     {
         Instruction ins;
         ins.kind = Instruction::IF;
@@ -332,8 +333,10 @@ private:
                 ins.kind = Instruction::UNKNOWN_TEST;
                 ins.next = p + 1;
                 if (text)
-                    ins.text = "// unknown test byte " + hexByte(b) + ": " +
-                        hexBytes(logic_, static_cast<std::size_t>(pos), static_cast<std::size_t>(p + 1));
+                    text->append("// unknown test byte ")
+                        .append(hexByte(b))
+                        .append(": ")
+                        .append(hexBytes(logic_, static_cast<std::size_t>(pos), static_cast<std::size_t>(p + 1)));
                 return ins;
             }
         }
@@ -345,7 +348,7 @@ private:
         ins.next = p + 2;
         ins.blockEnd = ins.next + (at(p) | at(p + 1) << 8);
         if (text)
-            ins.text = "if (" + tests + ") {";
+            text->append("if (").append(tests).append(") {");
         return ins;
     }
 
@@ -359,7 +362,7 @@ private:
 bool reaches(const Reader& reader, long long pos, long long target, long long end)
 {
     while (pos < target) {
-        Instruction ins = reader.read(pos, end, false);
+        Instruction ins = reader.read(pos, end, nullptr);
         if (ins.kind == Instruction::IF) {
             if (ins.blockEnd > target)
                 return false;
@@ -377,7 +380,7 @@ bool lastInstruction(const Reader& reader, long long pos, long long end, Instruc
 {
     bool any = false;
     while (pos < end) {
-        last = reader.read(pos, end, false);
+        last = reader.read(pos, end, nullptr);
         any = true;
         if (last.kind == Instruction::IF) {
             if (last.blockEnd > end)
@@ -392,7 +395,8 @@ bool lastInstruction(const Reader& reader, long long pos, long long end, Instruc
 
 struct Line {
     int depth = 0;
-    std::string text;
+    std::size_t textStart = 0;  // its text in the walk's text buffer
+    std::size_t textLength = 0;
     long long start = -1;  // the instruction it lists, for a label before it
     bool jump = false;
     long long target = 0;
@@ -440,10 +444,14 @@ LogicListing listLogic(std::span<const std::uint8_t> logic, std::string_view fil
     listing.text += "\n";
 
     // The walk, with a stack of the blocks open instead of recursion.
+    // The lines' texts, one after the other in one buffer.
     std::vector<Line> lines;
+    std::string texts;
+    std::string lineText;
     std::vector<Frame> frames = {{2, codeEnd, codeEnd, 0, Frame::TOP}};
-    auto add = [&](int depth, std::string text, long long start = -1) {
-        lines.push_back({depth, std::move(text), start, false, 0});
+    auto add = [&](int depth, std::string_view text, long long start = -1) {
+        lines.push_back({depth, texts.size(), text.size(), start, false, 0});
+        texts += text;
     };
     while (!frames.empty()) {
         Frame& frame = frames.back();
@@ -470,30 +478,31 @@ LogicListing listLogic(std::span<const std::uint8_t> logic, std::string_view fil
             frame.pos += 3;
             continue;
         }
-        Instruction ins = reader.read(frame.pos, frame.end, true);
+        lineText.clear();
+        Instruction ins = reader.read(frame.pos, frame.end, &lineText);
         listing.spans.push_back({ins.start, ins.next});
         switch (ins.kind) {
         case Instruction::COMMAND:
-            add(frame.depth, std::move(ins.text), ins.start);
+            add(frame.depth, lineText, ins.start);
             frame.pos = ins.next;
             break;
         case Instruction::JUMP_TO:
-            lines.push_back({frame.depth, "", ins.start, true, ins.target});
+            lines.push_back({frame.depth, 0, 0, ins.start, true, ins.target});
             frame.pos = ins.next;
             break;
         case Instruction::UNKNOWN_BYTE:
         case Instruction::UNKNOWN_TEST:
-            add(frame.depth, std::move(ins.text), ins.start);
+            add(frame.depth, lineText, ins.start);
             listing.damaged = true;
             frame.pos = ins.next;
             break;
         case Instruction::CUT:
-            add(frame.depth, std::move(ins.text), ins.start);
+            add(frame.depth, lineText, ins.start);
             listing.damaged = true;
             frame.pos = frame.end;  // the walk goes on after the block
             break;
         case Instruction::IF: {
-            add(frame.depth, std::move(ins.text), ins.start);
+            add(frame.depth, lineText, ins.start);
             const long long blockEnd = std::min(ins.blockEnd, frame.end);
             Frame block{ins.next, blockEnd, blockEnd, frame.depth + 1, Frame::IF_BLOCK};
             block.cutBy = ins.blockEnd - blockEnd;
@@ -551,7 +560,7 @@ LogicListing listLogic(std::span<const std::uint8_t> logic, std::string_view fil
                     .append(address(line.target - 2))
                     .append(");  // no instruction starts there");
         } else {
-            listing.text += line.text;
+            listing.text.append(texts, line.textStart, line.textLength);
         }
         listing.text += '\n';
     }
