@@ -331,7 +331,11 @@ int main(int argc, char** argv)
 
         // Listing every logic and converting every sound, each round into a
         // fresh folder, beside extracting the logics with kro.
-        for (auto [type, option, what] : {std::tuple{"LOGIC", "-l", "logics"}, std::tuple{"SOUND", "-s", "sounds"}}) {
+        for (const auto& kind : {std::tuple{"LOGIC", "-l", "logics"}, std::tuple{"SOUND", "-s", "sounds"}}) {
+            // Named, not bound: lambdas below take them.
+            const char* const type = std::get<0>(kind);
+            const char* const option = std::get<1>(kind);
+            const char* const what = std::get<2>(kind);
             copyGame(large, runFolder);
             run(runFolder, {kro, option, "ALL"});
             const fs::path inputs = work / type;
