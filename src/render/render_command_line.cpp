@@ -72,8 +72,13 @@ bool readInput(const std::string& name, std::vector<std::uint8_t>& bytes, Outcom
     GameFile file;
     errno = 0;
     if (!openGameFile(file, name)) {
-        // A folder or a device opens but is no file to read.
-        failWith(outcome, "cannot read " + name + ": " + reason(errno != 0 ? errno : EISDIR));
+        // A folder, a device or a pipe opens but is no file to read.
+        if (errno != 0)
+            failWith(outcome, "cannot read " + name + ": " + reason(errno));
+        else if (nameIsFolder(name))
+            failWith(outcome, "cannot read " + name + ": " + reason(EISDIR));
+        else
+            failWith(outcome, "cannot read " + name + ": not a regular file");
         return false;
     }
     if (file.size > LARGEST_INPUT) {
