@@ -16,8 +16,9 @@ namespace {
 
 // The temporary names in use, kept in plain arrays so that a signal handler
 // can read them without touching the heap. A slot is free, being filled by
-// one thread, or holds a name; kro-render writes files on several threads.
-constexpr int TEMP_SLOTS = 64;
+// one thread, or holds a name. kro-render writes on up to 1024 threads, one
+// file each at a time; the pages of slots never used are never touched.
+constexpr int TEMP_SLOTS = 1024;
 constexpr int SLOT_FREE = 0;
 constexpr int SLOT_FILLING = 1;
 constexpr int SLOT_NAMED = 2;

@@ -259,6 +259,33 @@ TEST(RenderCommandLine, ManyThreadsPrintAndWriteWhatOneDoes)
     }
 }
 
+TEST(RenderCommandLine, ManyThreadsReplacingOlderImages)
+{
+    // Every thread replaces older images at once, each through a temporary
+    // name of its own, all of them held together while rename waits.
+    kt::TempDir dir;
+    gw::Files files;
+    std::vector<std::string> args = {"-p", "-j", "100"};
+    std::string out;
+    for (int n = 0; n < 100; n++) {
+        std::string name = "P" + std::to_string(n);
+        files[name] = gw::hex("FF");
+        files[name + ".vis.png"] = gw::bytesOf("older");
+        files[name + ".pri.png"] = gw::bytesOf("older");
+        args.push_back(name);
+        out += "Rendering " + name + "... Done.\n";
+    }
+    gw::writeFiles(dir.path, files);
+    kt::RunResult result =
+        kt::runProgram(KRO_RENDER_BINARY, dir.path, args, {.env = {"KRO_TEST_RENAME_WAIT_MS=300"}, .faultShim = true});
+    EXPECT_EQ(result.out, out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    gw::Files tree = kt::readTree(dir.path);
+    EXPECT_EQ(tree.size(), 300u) << "no temporary file";
+    EXPECT_NE(tree["P99.pri.png"], gw::bytesOf("older"));
+}
+
 TEST(RenderCommandLine, ThreadCounts)
 {
     kt::TempDir dir;

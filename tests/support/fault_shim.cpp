@@ -10,6 +10,8 @@
 //                            for a process without CAP_DAC_READ_SEARCH
 //   KRO_TEST_EIO=NAME        every read of the file opened as NAME fails
 //                            with EIO, as on a failing disk
+//   KRO_TEST_RENAME_WAIT_MS=N rename() waits N ms first, so that the
+//                            temporary names of many threads are held at once
 //   KRO_TEST_NEW_LIMIT=N     operator new throws std::bad_alloc for blocks
 //                            of more than N bytes (not under the sanitizers,
 //                            whose operator new is in the program itself)
@@ -88,6 +90,8 @@ int openWith(const char* which, const char* path, int flags, va_list args)
 extern "C" int rename(const char* from, const char* to)
 {
     raiseAt("rename");
+    if (const char* wait = std::getenv("KRO_TEST_RENAME_WAIT_MS"))
+        ::usleep(static_cast<useconds_t>(std::atoi(wait)) * 1000);
     using Rename = int (*)(const char*, const char*);
     static Rename next = real<Rename>("rename");
     return next(from, to);
