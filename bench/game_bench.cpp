@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -99,6 +100,18 @@ std::string spread(const std::vector<double>& values)
     std::snprintf(text, sizeof text, "%.3f (interquartile %.3f to %.3f)", median(values), quantile(values, 0.25),
         quantile(values, 0.75));
     return text;
+}
+
+// One round of a pair: both timed, a first in even rounds and b first in odd
+// ones, so that neither always runs on a cache the other warmed.
+std::pair<double, double> inTurn(int round, const std::function<double()>& a, const std::function<double()>& b)
+{
+    if (round % 2 == 0) {
+        double first = a();
+        return {first, b()};
+    }
+    double second = b();
+    return {a(), second};
 }
 
 // The system calls a command makes, all its processes together, from
@@ -220,15 +233,7 @@ int main(int argc, char** argv)
     std::vector<double> cpTimes;
     std::vector<double> ratios;
     for (int r = 0; r < rounds; r++) {
-        double k = 0;
-        double c = 0;
-        if (r % 2 == 0) {
-            k = timeKro();
-            c = timeCopy();
-        } else {
-            c = timeCopy();
-            k = timeKro();
-        }
+        auto [k, c] = inTurn(r, timeKro, timeCopy);
         kroTimes.push_back(k);
         cpTimes.push_back(c);
         ratios.push_back(k / c);
@@ -359,16 +364,7 @@ int main(int argc, char** argv)
                     copyGame(large, runFolder);
                     return run(runFolder, {kro, option, "ALL"}).seconds;
                 };
-                // In turn, as for kro -a and cp.
-                double t = 0;
-                double e = 0;
-                if (r % 2 == 0) {
-                    t = timeRender();
-                    e = timeExtract();
-                } else {
-                    e = timeExtract();
-                    t = timeRender();
-                }
+                auto [t, e] = inTurn(r, timeRender, timeExtract);
                 perSecond.push_back(static_cast<double>(files) / t);
                 renderTimes.push_back(t);
                 extractTimes.push_back(e);
