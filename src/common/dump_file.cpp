@@ -195,7 +195,6 @@ namespace {
 
 bool startDumpFile(DumpFile& file, const std::string& name)
 {
-
     if (anonymousFilesWork()) {
         int fd = ::open(folderOf(name).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (fd >= 0) {
