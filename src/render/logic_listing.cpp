@@ -402,18 +402,16 @@ struct Line {
     long long target = 0;
 };
 
-// A block being listed: its end, where the else rule looks (F), and what
-// to write when it is done.
+// A block being listed: its end, which is also where the else rule looks
+// (F), and what to write when it is done.
 struct Frame {
     long long pos;
-    long long end;
-    long long elseLimit;
+    long long end;  // also where the else rule looks (F)
     int depth;
     enum Kind { TOP, IF_BLOCK, ELSE_BLOCK } kind;
     long long cutBy = 0;      // an if's block ran this far past its end
     long long skipJump = -1;  // the jump taken as else, not listed
     long long elseEnd = -1;   // where the else block ends, when there is one
-    long long blockEnd = 0;   // an if's block end (where the else block starts)
 };
 
 }  // namespace
@@ -448,7 +446,7 @@ LogicListing listLogic(std::span<const std::uint8_t> logic, std::string_view fil
     std::vector<Line> lines;
     std::string texts;
     std::string lineText;
-    std::vector<Frame> frames = {{2, codeEnd, codeEnd, 0, Frame::TOP}};
+    std::vector<Frame> frames = {{2, codeEnd, 0, Frame::TOP}};
     auto add = [&](int depth, std::string_view text, long long start = -1) {
         lines.push_back({depth, texts.size(), text.size(), start, false, 0});
         texts += text;
@@ -463,7 +461,7 @@ LogicListing listLogic(std::span<const std::uint8_t> logic, std::string_view fil
             int depth = done.depth - 1;
             if (done.kind == Frame::IF_BLOCK && done.elseEnd >= 0) {
                 add(depth, "} else {");
-                frames.push_back({done.blockEnd, done.elseEnd, done.elseEnd, done.depth, Frame::ELSE_BLOCK});
+                frames.push_back({done.end, done.elseEnd, done.depth, Frame::ELSE_BLOCK});
                 continue;
             }
             add(depth, "}");
@@ -504,16 +502,15 @@ LogicListing listLogic(std::span<const std::uint8_t> logic, std::string_view fil
         case Instruction::IF: {
             add(frame.depth, lineText, ins.start);
             const long long blockEnd = std::min(ins.blockEnd, frame.end);
-            Frame block{ins.next, blockEnd, blockEnd, frame.depth + 1, Frame::IF_BLOCK};
+            Frame block{ins.next, blockEnd, frame.depth + 1, Frame::IF_BLOCK};
             block.cutBy = ins.blockEnd - blockEnd;
-            block.blockEnd = blockEnd;
             frame.pos = blockEnd;
             // Else: the block, whole, ends with a jump forward over the
             // instructions of this level, to one of them or to the end.
             Instruction last;
             if (block.cutBy == 0 && lastInstruction(reader, ins.next, blockEnd, last) &&
-                last.kind == Instruction::JUMP_TO && last.target >= blockEnd && last.target <= frame.elseLimit &&
-                reaches(reader, blockEnd, last.target, frame.elseLimit)) {
+                last.kind == Instruction::JUMP_TO && last.target >= blockEnd && last.target <= frame.end &&
+                reaches(reader, blockEnd, last.target, frame.end)) {
                 block.skipJump = last.start;
                 block.elseEnd = last.target;
                 frame.pos = last.target;
