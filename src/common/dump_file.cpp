@@ -26,7 +26,10 @@ std::array<std::array<char, PATH_MAX>, TEMP_SLOTS> tempNames{};
 std::array<std::atomic<int>, TEMP_SLOTS> tempInUse{};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
 
-bool takeSlot(DumpFile& file, const std::string& name)
+// Takes a free slot for name. The cleanup reads it once it is published,
+// which takeSlot does at once: a temporary name is ours even before the file
+// exists.
+bool reserveSlot(DumpFile& file, const std::string& name)
 {
     if (name.size() >= PATH_MAX)
         return false;
@@ -34,13 +37,22 @@ bool takeSlot(DumpFile& file, const std::string& name)
         int expected = SLOT_FREE;
         if (tempInUse[i].compare_exchange_strong(expected, SLOT_FILLING)) {
             std::memcpy(tempNames[i].data(), name.c_str(), name.size() + 1);
-            tempInUse[i].store(SLOT_NAMED);
             file.slot = i;
             file.tempName = name;
             return true;
         }
     }
     return false;
+}
+
+void publishSlot(const DumpFile& file) { tempInUse[file.slot].store(SLOT_NAMED); }
+
+bool takeSlot(DumpFile& file, const std::string& name)
+{
+    if (!reserveSlot(file, name))
+        return false;
+    publishSlot(file);
+    return true;
 }
 
 void releaseSlot(DumpFile& file)
@@ -64,16 +76,34 @@ void dropFile(DumpFile& file)
         ::close(file.fd);
     file.fd = -1;
     file.anonymous = false;
+    file.underFinalName = false;
     removeTemp(file);
 }
 
-extern "C" void cleanupOnSignal(int sig)
+// Threads between creating a file under its final name and publishing that
+// name, and a signal that came meanwhile. Until the name is published the
+// cleanup cannot tell the new file from an older one that the creation
+// found in its place, so the signal waits for the last of those threads.
+std::atomic<int> creating = 0;
+std::atomic<int> deferredSignal = 0;
+
+void cleanUpAndRaise(int sig)
 {
     for (int i = 0; i < TEMP_SLOTS; i++)
         if (tempInUse[i].load() == SLOT_NAMED)
             ::unlink(tempNames[i].data());
     std::signal(sig, SIG_DFL);
     std::raise(sig);
+}
+
+extern "C" void cleanupOnSignal(int sig)
+{
+    // The store comes before the count is read, and a creating thread drops
+    // the count before it reads the store: one of the two sees the other.
+    deferredSignal.store(sig);
+    if (creating.load() > 0)
+        return;
+    cleanUpAndRaise(sig);
 }
 
 std::string folderOf(const std::string& name)
@@ -193,8 +223,39 @@ DumpFile::~DumpFile() { dropFile(*this); }
 
 namespace {
 
+// Creates the file under its final name when nothing has that name, which
+// costs the file system less than naming a file later. The name is
+// registered for the signal cleanup as soon as the file is ours, and taken
+// off when it is complete; a failure before that removes the file again.
+bool createUnderFinalName(DumpFile& file, const std::string& name)
+{
+    if (!reserveSlot(file, name))
+        return false;
+    creating.fetch_add(1);
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int error = errno;
+    if (fd >= 0) {
+        file.fd = fd;
+        file.underFinalName = true;
+        publishSlot(file);
+    }
+    if (creating.fetch_sub(1) == 1 && deferredSignal.load() != 0)
+        cleanUpAndRaise(deferredSignal.load());
+    if (fd < 0) {
+        releaseSlot(file);
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
 bool startDumpFile(DumpFile& file, const std::string& name)
 {
+    // Anything in the name's place (an older file, a folder, a link), or a
+    // name that cannot be made, takes the ways below, which replace the
+    // older file in one step or report the same failure as before.
+    if (createUnderFinalName(file, name))
+        return true;
     if (anonymousFilesWork()) {
         int fd = ::open(folderOf(name).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (fd >= 0) {
@@ -257,7 +318,18 @@ bool closeDumpFile(DumpFile& file)
         return false;
     }
     bool ok;
-    if (file.anonymous) {
+    if (file.underFinalName) {
+        // Complete: from here on a signal leaves it, and a failed close
+        // removes it.
+        releaseSlot(file);
+        ok = ::close(file.fd) == 0;
+        file.fd = -1;
+        if (!ok) {
+            int error = errno;
+            ::unlink(file.finalName.c_str());
+            errno = error;
+        }
+    } else if (file.anonymous) {
         ok = nameAnonymous(file);
     } else {
         ok = ::close(file.fd) == 0;

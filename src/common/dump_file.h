@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string>
 
-// An output file is written as a file without a name in the folder of its
-// final name, and given its name only once it is complete (where the file
-// system cannot make such files, under a temporary name that is renamed).
+// An output file whose name is free is written under that name, and removed
+// again when a write fails or a signal stops the run before it is complete.
+// One that replaces an older file is written as a file without a name in
+// the same folder (where the file system cannot make such files, under a
+// temporary name) and put in the older file's place once it is complete.
 // A failed or interrupted write therefore never leaves an empty or
 // half-written file, and an older file of the same name stays as it was.
 struct DumpFile {
@@ -15,6 +17,7 @@ struct DumpFile {
     std::string finalName;
     std::string tempName;         // the temporary name, while one is in use
     bool anonymous = false;       // fd is a file without a name yet
+    bool underFinalName = false;  // fd was created under finalName, registered as tempName
     int slot = -1;                // place in the list that the signal cleanup reads
     bool failed = false;          // a write has failed; the file will not be kept
     bool folderInTheWay = false;  // set by closeDumpFile: a folder has the final name
@@ -47,7 +50,7 @@ bool nameIsFolder(const std::string& name);
 void discardDumpFile(DumpFile& file);
 
 // On SIGINT, SIGTERM, SIGHUP or SIGQUIT (unless the parent had it ignored):
-// remove every temporary file, then end as the signal would. SIGXFSZ is
+// remove every output file not yet complete, then end as the signal would. SIGXFSZ is
 // ignored, so that a write past the file size limit fails and is reported.
 // Installed once by the program's entry.
 void installDumpCleanup();

@@ -54,11 +54,13 @@ TEST(Faults, FailedWritesKeepOlderFiles)
 
 TEST(Faults, SignalsLeaveNoTemporaryFile)
 {
-    // The signal arrives while the first output file is complete but not yet
-    // under its final name: as a file without a name, or under a temporary
-    // name when an older file is to be replaced or the file system has no
-    // files without a name. Every message printed before it has reached
-    // standard output, and the folder holds no trace of the file.
+    // The signal arrives while the first output file is being made: a new
+    // one as it is created or written under its own name, one that replaces
+    // an older file once it is complete but not yet in the older file's
+    // place (as a file without a name, or under a temporary name where the
+    // file system has no files without a name). Every message printed
+    // before it has reached standard output, and the folder holds no trace
+    // of the file.
     const Bytes older = gw::bytesOf("an older file");
     struct Case {
         const char* name;
@@ -69,10 +71,12 @@ TEST(Faults, SignalsLeaveNoTemporaryFile)
     };
     const std::string allStarted = "\nPlease wait while extracting...\nExtracting LOGIC files... ";
     const Case cases[] = {
-        {"a new file", {"-a"}, {}, false, allStarted},
-        {"replacing an older file", {"-l", "0"}, {"KRO_TEST_RAISE_AT=rename"}, true, "Extracting LOGIC.0... "},
-        {"under a temporary name", {"-a"}, {"KRO_TEST_NO_TMPFILE=1"}, false, allStarted},
-        {"replacing under a temporary name", {"-l", "0"}, {"KRO_TEST_NO_TMPFILE=1"}, true, "Extracting LOGIC.0... "},
+        {"a new file as it is created", {"-a"}, {"KRO_TEST_RAISE_AT=create"}, false, allStarted},
+        {"a new file half written", {"-a"}, {"KRO_TEST_RAISE_AT=write"}, false, allStarted},
+        {"replacing: named", {"-l", "0"}, {"KRO_TEST_RAISE_AT=linkat"}, true, "Extracting LOGIC.0... "},
+        {"replacing: renamed", {"-l", "0"}, {"KRO_TEST_RAISE_AT=rename"}, true, "Extracting LOGIC.0... "},
+        {"replacing under a temporary name", {"-l", "0"}, {"KRO_TEST_NO_TMPFILE=1", "KRO_TEST_RAISE_AT=rename"}, true,
+            "Extracting LOGIC.0... "},
     };
     for (auto [signal, number] :
         {std::pair{"TERM", SIGTERM}, std::pair{"INT", SIGINT}, std::pair{"HUP", SIGHUP}, std::pair{"QUIT", SIGQUIT}}) {
@@ -98,8 +102,9 @@ TEST(Faults, SignalsIgnoredByTheParentStayIgnored)
     // Under nohup, or after trap '' INT, the signal changes nothing.
     gw::DemoGame demo = gw::demoGame();
     for (auto [signal, number] : {std::pair{"HUP", SIGHUP}, std::pair{"INT", SIGINT}, std::pair{"TERM", SIGTERM}}) {
-        kt::RunOptions options{
-            .env = {std::string("KRO_TEST_RAISE=") + signal}, .faultShim = true, .ignoredSignals = {number}};
+        kt::RunOptions options{.env = {std::string("KRO_TEST_RAISE=") + signal, "KRO_TEST_RAISE_AT=write"},
+            .faultShim = true,
+            .ignoredSignals = {number}};
         kt::expectCase({.name = std::string("SIG") + signal + " ignored",
             .args = {"-a"},
             .files = demo.files,

@@ -1,9 +1,12 @@
 // Preloaded into kro by the fault tests.
 //   KRO_TEST_RAISE=TERM|INT|HUP|QUIT
-//                            the signal arrives at the first linkat() or
-//                            rename() (KRO_TEST_RAISE_AT=rename: at the first
-//                            rename() only), while an output file is complete
-//                            but not yet under its final name
+//                            the signal arrives at the first call that
+//                            KRO_TEST_RAISE_AT names:
+//                              create  open(O_CREAT | O_EXCL) has made the
+//                                      file, before it returns
+//                              write   the first write() to an output file
+//                              linkat  linkat(), rename(): an output file is
+//                              rename  complete but not yet in its place
 //   KRO_TEST_NO_TMPFILE=1    open() refuses O_TMPFILE, as file systems
 //                            without files that have no name do
 //   KRO_TEST_NO_EMPTY_PATH=1 linkat() refuses AT_EMPTY_PATH, as kernels do
@@ -36,7 +39,7 @@ void raiseAt(const char* call)
     if (name == nullptr)
         return;
     const char* at = std::getenv("KRO_TEST_RAISE_AT");
-    if (at != nullptr && std::strcmp(at, call) != 0)
+    if (at == nullptr || std::strcmp(at, call) != 0)
         return;
     int sig = SIGTERM;
     if (std::strcmp(name, "INT") == 0)
@@ -82,6 +85,11 @@ int openWith(const char* which, const char* path, int flags, va_list args)
     static Open nextOpen64 = real<Open>("open64");
     int fd = (std::strcmp(which, "open") == 0 ? nextOpen : nextOpen64)(path, flags, mode);
     noteOpen(path, fd);
+    if (fd >= 0 && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
+        int error = errno;
+        raiseAt("create");
+        errno = error;
+    }
     return fd;
 }
 
@@ -125,6 +133,16 @@ extern "C" int open64(const char* path, int flags, ...)
     int fd = openWith("open64", path, flags, args);
     va_end(args);
     return fd;
+}
+
+extern "C" ssize_t write(int fd, const void* buffer, std::size_t count)
+{
+    // Standard output and error are no output files.
+    if (fd > 2)
+        raiseAt("write");
+    using Write = ssize_t (*)(int, const void*, std::size_t);
+    static Write next = real<Write>("write");
+    return next(fd, buffer, count);
 }
 
 extern "C" ssize_t read(int fd, void* buffer, std::size_t count)
