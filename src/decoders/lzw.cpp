@@ -231,8 +231,13 @@ __attribute__((noinline)) void commonSteps(Expansion& x, LzwTables::State& table
         const std::uint8_t* from = new_code < 256 ? &literals[new_code] : base + offsetOf(entry);
         const std::size_t length = lengthOf(entry);
         copyBlock(out, from);
-        if (length > COPY_BLOCK)
-            std::memcpy(out + COPY_BLOCK, from + COPY_BLOCK, length - COPY_BLOCK);
+        // Longer strings block by block: the string lies wholly before out,
+        // and what a block takes past its end lands where the strings that
+        // follow will be written.
+        if (length > COPY_BLOCK) [[unlikely]] {
+            for (std::size_t at = COPY_BLOCK; at < length; at += COPY_BLOCK)
+                copyBlock(out + at, from + at);
+        }
 
         tables.prefix_code[next_code] = old_code;
         tables.append_character[next_code] = from[0];
