@@ -31,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ok != expectedOk || (ok && !std::equal(out.begin(), out.begin() + fileLength, expected.begin())))
         std::abort();
     // Nothing lands past the expanded length plus one string and the block
-    // of its last copy.
-    for (std::size_t i = static_cast<std::size_t>(fileLength) + DECODE_STACK_SIZE + 16; i < out.size(); i++)
+    // of its last copy, but the literals' strings at the far end.
+    for (std::size_t i = static_cast<std::size_t>(fileLength) + DECODE_STACK_SIZE + 16;
+         i < out.size() - LZW_LITERALS_ROOM; i++)
         if (out[i] != 0xEE)
             std::abort();
     return 0;

@@ -116,12 +116,16 @@ constexpr std::uint16_t stampOf(WrittenEntry entry) { return static_cast<std::ui
 constexpr std::uint16_t LITERAL_STAMP = 0xFFFF;
 // The literals' strings, with room behind the last for a 16-byte copy.
 constexpr std::size_t COPY_BLOCK = 16;
-const std::array<std::uint8_t, 256 + COPY_BLOCK> literals = [] {
-    std::array<std::uint8_t, 256 + COPY_BLOCK> bytes{};
+constexpr std::size_t LITERALS_ROOM = LZW_LITERALS_ROOM;
+static_assert(LITERALS_ROOM == 256 + COPY_BLOCK);
+const std::array<std::uint8_t, LITERALS_ROOM> literals = [] {
+    std::array<std::uint8_t, LITERALS_ROOM> bytes{};
     for (unsigned i = 0; i < 256; i++)
         bytes[i] = static_cast<std::uint8_t>(i);
     return bytes;
 }();
+// Where the literals' entries say their strings are: nowhere yet.
+constexpr std::uint32_t NO_LITERALS = 0;
 
 }  // namespace
 
@@ -133,6 +137,10 @@ struct LzwTables::State {
     std::array<std::uint8_t, DECODE_STACK_SIZE> decode_stack{};
     std::array<WrittenEntry, READABLE_CODES> written{};
     std::uint16_t expansion_stamp = 0;
+    // Where in the output the literals' entries place their strings (a copy
+    // of literals, at the output's far end), so that the common step copies
+    // every string from the output.
+    std::uint32_t literals_at = NO_LITERALS;
 };
 
 LzwTables::LzwTables()
@@ -143,13 +151,19 @@ LzwTables::~LzwTables() = default;
 
 namespace {
 
+void placeLiterals(LzwTables::State& tables, std::uint32_t at)
+{
+    for (unsigned i = 0; i < 256; i++)
+        tables.written[i] = writtenEntry(at + i, 1, LITERAL_STAMP);
+    tables.literals_at = at;
+}
+
 // A new stamp marks every entry recorded so far as one to unwind.
 std::uint16_t newStamp(LzwTables::State& tables)
 {
     if (tables.expansion_stamp == 0 || ++tables.expansion_stamp == LITERAL_STAMP) {
         tables.written.fill(0);
-        for (unsigned i = 0; i < 256; i++)
-            tables.written[i] = writtenEntry(0, 1, LITERAL_STAMP);
+        placeLiterals(tables, tables.literals_at);
         tables.expansion_stamp = 1;
     }
     return tables.expansion_stamp;
@@ -203,7 +217,8 @@ struct Expansion {
 
 // The common step, for as long as it serves: a code of width BITS that names
 // a literal or an entry of this start-over, in an output with room for any
-// string, before the entry that widens the codes. Returns at the first code
+// string and the literals' strings at its far end, before the entry that
+// widens the codes. Returns at the first code
 // that needs more (a start-over, the end, an entry not yet or not wholly
 // stored) and leaves it in new_code for the full step. A function of its own,
 // so that its few variables all stay in registers; the entry it stores is
@@ -228,7 +243,7 @@ __attribute__((noinline)) void commonSteps(Expansion& x, LzwTables::State& table
         const WrittenEntry entry = tables.written[new_code];
         if (new_code >= next_code || entry < current)
             break;
-        const std::uint8_t* from = new_code < 256 ? &literals[new_code] : base + offsetOf(entry);
+        const std::uint8_t* from = base + offsetOf(entry);
         const std::size_t length = lengthOf(entry);
         copyBlock(out, from);
         // Longer strings block by block: the string lies wholly before out,
@@ -273,11 +288,19 @@ bool expand(LzwTables& lzwTables, std::span<const std::uint8_t> input, std::span
     std::uint8_t* const outStart = output.data();
     std::uint8_t* const outLimit = outStart + output.size();
     std::size_t length = fileLength < 0 ? 0 : std::min(static_cast<std::size_t>(fileLength), output.size());
-    // Room past the expanded length for the longest string and a block copy:
-    // then no write needs clipping (the usual case, for outputBuf).
-    const bool roomy = output.size() - length >= DECODE_STACK_SIZE + 1 + COPY_BLOCK;
+    // Room past the expanded length for the longest string and a block copy,
+    // and past that for the literals' strings: then no write needs clipping
+    // (the usual case, for outputBuf), and the common step serves.
+    const bool roomy =
+        output.size() - length >= DECODE_STACK_SIZE + 1 + COPY_BLOCK + LITERALS_ROOM && output.size() <= UINT32_MAX;
 
     std::uint16_t stamp = newStamp(tables);
+    if (roomy) {
+        const auto at = static_cast<std::uint32_t>(output.size() - LITERALS_ROOM);
+        std::memcpy(outStart + at, literals.data(), LITERALS_ROOM);
+        if (tables.literals_at != at)
+            placeLiterals(tables, at);
+    }
     std::uint32_t* const prefix = tables.prefix_code.data();
     std::uint8_t* const append = tables.append_character.data();
     std::array<WrittenEntry, READABLE_CODES>& written = tables.written;

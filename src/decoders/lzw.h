@@ -1,6 +1,7 @@
 // The LZW code stream of compressed volume records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -26,9 +27,15 @@ struct LzwTables {
     LzwTables& operator=(const LzwTables&) = delete;
 };
 
+// The bytes at the far end of an output with room to spare (past fileLength,
+// the longest string and a block) where expand puts a copy of the 256
+// literals' strings, so that it copies every string from the output.
+constexpr std::size_t LZW_LITERALS_ROOM = 256 + 16;
+
 // Expands the stream in input into output until fileLength bytes are written
 // or the end code comes; bytes the stream does not reach are zero. The last
-// string may run past fileLength, and what lies past it is not kept, but
-// nothing is written past the end of output. Returns false when the data is
-// damaged beyond expansion (a string longer than the decode stack).
+// string may run past fileLength, and what lies past it is not kept, nor are
+// the literals' strings at the far end, but nothing is written past the end
+// of output. Returns false when the data is damaged beyond expansion (a
+// string longer than the decode stack).
 bool expand(LzwTables& tables, std::span<const std::uint8_t> input, std::span<std::uint8_t> output, int fileLength);

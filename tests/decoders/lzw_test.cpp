@@ -26,16 +26,17 @@ protected:
     // Fresh tables for each test; within one they carry over, as in a run.
     LzwTables tables;
 
-    // Expands into a buffer with a guard area behind the output span, and
+    // Expands into a span of `span` bytes with a guard area behind it, and
     // returns the first `keep` bytes of the output area.
-    Bytes run(const Bytes& stream, int fileLength, std::size_t keep, bool* ok = nullptr, std::uint8_t before = 0xEE)
+    Bytes run(const Bytes& stream, int fileLength, std::size_t keep, bool* ok = nullptr, std::uint8_t before = 0xEE,
+        std::size_t span = OUTPUT_BUF_SIZE)
     {
-        area.assign(OUTPUT_BUF_SIZE, before);
-        area.resize(OUTPUT_BUF_SIZE + 16, 0xEE);
-        bool done = expand(tables, stream, std::span(area.data(), OUTPUT_BUF_SIZE), fileLength);
+        area.assign(span, before);
+        area.resize(span + 16, 0xEE);
+        bool done = expand(tables, stream, std::span(area.data(), span), fileLength);
         if (ok != nullptr)
             *ok = done;
-        for (std::size_t i = OUTPUT_BUF_SIZE; i < area.size(); i++)
+        for (std::size_t i = span; i < area.size(); i++)
             EXPECT_EQ(area[i], 0xEE) << "write past the output at " << i;
         return Bytes(area.begin(), area.begin() + static_cast<long>(keep));
     }
@@ -159,6 +160,9 @@ TEST_F(LzwTest, DamagedStreamsExpandAsTheTablesSpellThem)
 {
     // Many expansions over the same tables, so that stale entries of earlier
     // records are met too: random bytes, and valid streams with bits flipped.
+    // The outputs differ in size from round to round: with room for the
+    // literals' strings at different places, or without it, or too short
+    // for the last string.
     gw::ReferenceLzw reference;
     std::mt19937 rng(2024);
     for (int round = 0; round < 400; round++) {
@@ -173,10 +177,13 @@ TEST_F(LzwTest, DamagedStreamsExpandAsTheTablesSpellThem)
                 stream[rng() % stream.size()] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
         }
         std::size_t fileLength = rng() % 30000;
-        Bytes expected(OUTPUT_BUF_SIZE, 0xEE);
+        const std::size_t spans[] = {
+            OUTPUT_BUF_SIZE, fileLength + 5000 + rng() % 3000, fileLength + 4100, fileLength + rng() % 100};
+        std::size_t span = spans[rng() % 4];
+        Bytes expected(span, 0xEE);
         bool expectedOk = reference.expand(stream, expected, fileLength);
         bool ok = false;
-        Bytes actual = run(stream, static_cast<int>(fileLength), fileLength, &ok);
+        Bytes actual = run(stream, static_cast<int>(fileLength), fileLength, &ok, 0xEE, span);
         ASSERT_EQ(ok, expectedOk) << "round " << round;
         if (ok) {
             ASSERT_TRUE(std::equal(actual.begin(), actual.end(), expected.begin())) << "round " << round;
