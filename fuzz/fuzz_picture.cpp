@@ -1,5 +1,6 @@
-// Fuzz target: any bytes through the picture expander. The length follows
-// the nibble rule, and an input without 0xF0 or 0xF2 comes out unchanged.
+// Fuzz target: any bytes through the picture expander. It gives what the
+// step-by-step rule gives, the length follows the nibble rule, and an input
+// without 0xF0 or 0xF2 comes out unchanged.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "common/buffers.h"
 #include "decoders/picture.h"
+#include "picture_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -17,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> out(size + size / 2 + 2);
     std::size_t written = expandPicture(in, out);
     if (written > out.size())
+        std::abort();
+    // Byte for byte what the step-by-step rule gives.
+    std::vector<std::uint8_t> stepped(out.size());
+    if (gw::referenceExpandPicture(in, stepped) != written ||
+        !std::equal(out.begin(), out.begin() + static_cast<long>(written), stepped.begin()))
         std::abort();
 
     // Each command in the output is followed by its argument nibble, except

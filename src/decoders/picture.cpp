@@ -24,11 +24,15 @@ void store8(std::uint8_t* to, std::uint64_t v)
     std::memcpy(to, &v, sizeof v);
 }
 
-// Whether any of eight bytes is 0xF0 or 0xF2, the two differing in bit 1 only.
-bool holdsCommand(std::uint64_t v)
+// How many of eight bytes (the first in the low bits) come before the first
+// 0xF0 or 0xF2, the two differing in bit 1 only; 8 when none is one. The
+// lowest byte the test marks is always a command: only bytes above one can
+// be marked wrongly.
+unsigned beforeCommand(std::uint64_t v)
 {
     std::uint64_t x = (v & (0xFD * ONES)) ^ (0xF0 * ONES);
-    return ((x - ONES) & ~x & (0x80 * ONES)) != 0;
+    std::uint64_t marks = (x - ONES) & ~x & (0x80 * ONES);
+    return marks == 0 ? 8 : static_cast<unsigned>(std::countr_zero(marks)) / 8;
 }
 
 }  // namespace
@@ -47,28 +51,33 @@ std::size_t expandPicture(std::span<const std::uint8_t> pic, std::span<std::uint
         // Eight logical bytes at a time up to the next command: in the
         // aligned state the input bytes themselves, in the shifted state the
         // low nibble of each input byte joined to the high nibble of the next.
-        // One loop per state: a single loop that tests the state in it runs
-        // at two thirds of the speed.
+        // The bytes before a command go as one block too (what the block
+        // puts past them is written over next). One loop per state: a single
+        // loop that tests the state in it runs at two thirds of the speed.
         if (mode == 0) {
             while (picLen - bufPos >= 8 && room - written >= 10) {
                 std::uint64_t v = load8(in + bufPos);
-                if (holdsCommand(v))
-                    break;
+                unsigned plain = beforeCommand(v);
                 store8(out.data() + written, v);
-                bufPos += 8;
-                written += 8;
-                oldData = in[bufPos - 1];
+                bufPos += plain;
+                written += plain;
+                if (plain > 0)
+                    oldData = in[bufPos - 1];
+                if (plain < 8)
+                    break;
             }
         } else {
             while (picLen - bufPos >= 8 && room - written >= 10) {
                 std::uint64_t v =
                     ((load8(in + bufPos - 1) & (0x0F * ONES)) << 4) | ((load8(in + bufPos) & (0xF0 * ONES)) >> 4);
-                if (holdsCommand(v))
-                    break;
+                unsigned plain = beforeCommand(v);
                 store8(out.data() + written, v);
-                bufPos += 8;
-                written += 8;
-                oldData = in[bufPos - 1];
+                bufPos += plain;
+                written += plain;
+                if (plain > 0)
+                    oldData = in[bufPos - 1];
+                if (plain < 8)
+                    break;
             }
         }
         if (bufPos >= picLen)

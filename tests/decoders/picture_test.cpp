@@ -1,9 +1,12 @@
 // The picture expander: the nibble rule, its edges and the compressor.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "common/buffers.h"
 #include "decoders/picture.h"
 #include "game_writer.h"
+#include "picture_reference.h"
 
 namespace {
 
@@ -45,6 +48,28 @@ TEST(Picture, RoundTripsThroughTheCompressor)
         Bytes v3 = gw::compressPicture(v2);
         EXPECT_LT(v3.size(), v2.size());
         EXPECT_EQ(expandAll(v3), v2) << "seed " << seed;
+    }
+}
+
+TEST(Picture, ExpandsAsTheStepByStepRuleDoes)
+{
+    // Commands at every distance from each other and from the ends, in both
+    // states, into outputs of every size near the end of the data.
+    std::mt19937 rng(7);
+    for (int round = 0; round < 3000; round++) {
+        Bytes in(rng() % 80);
+        unsigned density = 1 + rng() % 12;
+        for (auto& b : in)
+            b = rng() % density == 0 ? (rng() % 2 != 0 ? 0xF0 : 0xF2) : static_cast<std::uint8_t>(rng());
+        Bytes expected(in.size() + in.size() / 2 + 2);
+        std::size_t span = round % 3 == 0 ? rng() % expected.size() : expected.size();
+        expected.resize(span);
+        Bytes actual(span + 8, 0xEE);
+        std::size_t written = expandPicture(in, std::span(actual.data(), span));
+        expected.resize(gw::referenceExpandPicture(in, expected));
+        ASSERT_EQ(Bytes(actual.begin(), actual.begin() + static_cast<long>(written)), expected) << "round " << round;
+        for (std::size_t i = span; i < actual.size(); i++)
+            ASSERT_EQ(actual[i], 0xEE) << "round " << round << ": a write past the output";
     }
 }
 
