@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -35,7 +36,19 @@ struct Run {
 
 std::string peakRssLauncher;
 
-// Runs a command in a folder with its output thrown away. With measure set
+// Writes back what making the folders left to write, so that no timed run
+// shares the disk and the journal with the write-back of its own set-up.
+void settle(const fs::path& folder)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::syncfs(fd);
+    ::close(fd);
+}
+
+// Runs a command in a folder with its output thrown away, once the file
+// system has settled. With measure set
 // the command runs under the peak memory launcher, which reports on the
 // standard error that is read back here.
 Run run(const fs::path& folder, std::vector<std::string> command, bool measure = false)
@@ -46,6 +59,7 @@ Run run(const fs::path& folder, std::vector<std::string> command, bool measure =
         if (::pipe(pipeFds) != 0)
             std::exit(1);
     }
+    settle(folder);
     std::fflush(stdout);
     auto start = std::chrono::steady_clock::now();
     pid_t pid = ::fork();
