@@ -232,6 +232,14 @@ bool createUnderFinalName(DumpFile& file, const std::string& name)
     if (!reserveSlot(file, name))
         return false;
     creating.fetch_add(1);
+    if (deferredSignal.load() != 0) {
+        // A signal waits for the threads creating files: this one makes none
+        // and waits with it, so that their number falls to none.
+        if (creating.fetch_sub(1) == 1)
+            cleanUpAndRaise(deferredSignal.load());
+        while (true)
+            ::pause();
+    }
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     int error = errno;
     if (fd >= 0) {
