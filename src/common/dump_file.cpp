@@ -261,7 +261,7 @@ bool startDumpFile(DumpFile& file, const std::string& name)
 {
     // Anything in the name's place (an older file, a folder, a link), or a
     // name that cannot be made, takes the ways below, which replace the
-    // older file in one step or report the same failure as before.
+    // older file in one step or find why the file cannot be made.
     if (createUnderFinalName(file, name))
         return true;
     if (anonymousFilesWork()) {

@@ -218,11 +218,11 @@ struct Expansion {
 // The common step, for as long as it serves: a code of width BITS that names
 // a literal or an entry of this start-over, in an output with room for any
 // string and the literals' strings at its far end, before the entry that
-// widens the codes. Returns at the first code
-// that needs more (a start-over, the end, an entry not yet or not wholly
-// stored) and leaves it in new_code for the full step. A function of its own,
-// so that its few variables all stay in registers; the entry it stores is
-// made ready one step ahead, as one word.
+// widens the codes. Returns at the first code that needs more (a start-over,
+// the end, an entry not yet or not wholly stored) and leaves it in new_code
+// for the full step. A function of its own, so that its few variables all
+// stay in registers; the entry it stores is made ready one step ahead, as
+// one word.
 template <int BITS>
 __attribute__((noinline)) void commonSteps(Expansion& x, LzwTables::State& tables, std::uint16_t stamp)
 {

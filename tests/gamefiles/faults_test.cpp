@@ -52,7 +52,7 @@ TEST(Faults, FailedWritesKeepOlderFiles)
         kt::expectCase(c);
 }
 
-TEST(Faults, SignalsLeaveNoTemporaryFile)
+TEST(Faults, SignalsLeaveNoUnfinishedFile)
 {
     // The signal arrives while the first output file is being made: a new
     // one as it is created or written under its own name, one that replaces
