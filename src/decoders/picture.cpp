@@ -47,36 +47,34 @@ std::size_t expandPicture(std::span<const std::uint8_t> pic, std::span<std::uint
     int mode = 0;  // 0: aligned; 1: shifted by one nibble
     std::uint8_t oldData = 0;
 
+    // Puts out the logical bytes of v that come before its first command,
+    // as one block (what the block puts past them is written over next);
+    // true when all eight were plain.
+    auto putPlain = [&](std::uint64_t v) {
+        unsigned plain = beforeCommand(v);
+        store8(out.data() + written, v);
+        bufPos += plain;
+        written += plain;
+        if (plain > 0)
+            oldData = in[bufPos - 1];
+        return plain == 8;
+    };
+
     while (bufPos < picLen && room - written >= 2) {
         // Eight logical bytes at a time up to the next command: in the
         // aligned state the input bytes themselves, in the shifted state the
         // low nibble of each input byte joined to the high nibble of the next.
-        // The bytes before a command go as one block too (what the block
-        // puts past them is written over next). One loop per state: a single
-        // loop that tests the state in it runs at two thirds of the speed.
+        // One loop per state: a single loop that tests the state in it runs
+        // at two thirds of the speed.
         if (mode == 0) {
             while (picLen - bufPos >= 8 && room - written >= 10) {
-                std::uint64_t v = load8(in + bufPos);
-                unsigned plain = beforeCommand(v);
-                store8(out.data() + written, v);
-                bufPos += plain;
-                written += plain;
-                if (plain > 0)
-                    oldData = in[bufPos - 1];
-                if (plain < 8)
+                if (!putPlain(load8(in + bufPos)))
                     break;
             }
         } else {
             while (picLen - bufPos >= 8 && room - written >= 10) {
-                std::uint64_t v =
-                    ((load8(in + bufPos - 1) & (0x0F * ONES)) << 4) | ((load8(in + bufPos) & (0xF0 * ONES)) >> 4);
-                unsigned plain = beforeCommand(v);
-                store8(out.data() + written, v);
-                bufPos += plain;
-                written += plain;
-                if (plain > 0)
-                    oldData = in[bufPos - 1];
-                if (plain < 8)
+                if (!putPlain(
+                        ((load8(in + bufPos - 1) & (0x0F * ONES)) << 4) | ((load8(in + bufPos) & (0xF0 * ONES)) >> 4)))
                     break;
             }
         }
