@@ -54,12 +54,3 @@ resHeaderType decodeRecordHeader(const std::uint8_t* raw)
     return {static_cast<std::uint16_t>(raw[0] | raw[1] << 8), raw[2], static_cast<std::uint16_t>(raw[3] | raw[4] << 8),
         static_cast<std::uint16_t>(raw[5] | raw[6] << 8)};
 }
-
-bool readRecordHeader(GameFile& volFile, long volFilePos, resHeaderType& header)
-{
-    std::uint8_t raw[RECORD_HEADER_SIZE];
-    if (readAt(volFile, volFilePos, raw, sizeof raw) != sizeof raw)
-        return false;
-    header = decodeRecordHeader(raw);
-    return true;
-}

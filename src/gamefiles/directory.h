@@ -51,5 +51,3 @@ constexpr int RECORD_HEADER_SIZE = 7;
 // The header's fields from its 7 bytes.
 resHeaderType decodeRecordHeader(const std::uint8_t* raw);
 
-// Reads the header at volFilePos; false when the file ends inside it.
-bool readRecordHeader(GameFile& volFile, long volFilePos, resHeaderType& header);

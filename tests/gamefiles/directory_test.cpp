@@ -64,18 +64,16 @@ TEST(Directory, LengthsInSixteenBitArithmetic)
 
 TEST(Directory, RecordHeaderFields)
 {
+    // A volume that ends inside a header is an end-to-end case of the
+    // extraction tests.
     Bytes vol = gw::hex("00 12 34 80 34 12 02 00 AA BB 12 34");
-    GameFile file;
-    openGameMemory(file, vol.data(), vol.size());
-    resHeaderType h{};
-    ASSERT_TRUE(readRecordHeader(file, 1, h));
+    resHeaderType h = decodeRecordHeader(vol.data() + 1);
     EXPECT_EQ(h.sig, RECORD_SIG);
     EXPECT_EQ(h.compType, 0x80);
     EXPECT_EQ(h.decompSize, 0x1234);
     EXPECT_EQ(h.fLen, 2);
-    EXPECT_TRUE(readRecordHeader(file, 0, h));
+    h = decodeRecordHeader(vol.data());
     EXPECT_NE(h.sig, RECORD_SIG) << "34 12 is not the signature";
-    EXPECT_FALSE(readRecordHeader(file, 10, h)) << "the file ends inside the header";
 }
 
 TEST(Directory, EndToEndEdges)
