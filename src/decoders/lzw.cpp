@@ -309,11 +309,18 @@ bool expand(LzwTables& lzwTables, std::span<const std::uint8_t> input, std::span
         false, 0, 0, 0};
 
     Width width;
-    setBITS(width, 9);
-    int bits = width.BITS;
-    unsigned maxCode = static_cast<unsigned>(width.MAX_CODE);
+    int bits = 0;
+    unsigned maxCode = 0;
     // Below this the next entry needs no widening and lies inside every table.
-    unsigned plainUntil = std::min(maxCode + 1, READABLE_CODES);
+    unsigned plainUntil = 0;
+    // The width and what follows from it, which the steps keep at hand.
+    auto takeWidth = [&](int value) {
+        setBITS(width, value);
+        bits = width.BITS;
+        maxCode = static_cast<unsigned>(width.MAX_CODE);
+        plainUntil = std::min(maxCode + 1, READABLE_CODES);
+    };
+    takeWidth(9);
     // The first code is taken as a literal and writes nothing.
     x.old_code = readCode(x.count, x.buffer, bits, x.in, x.inEnd);
     x.new_code = readCode(x.count, x.buffer, bits, x.in, x.inEnd);
@@ -356,10 +363,7 @@ bool expand(LzwTables& lzwTables, std::span<const std::uint8_t> input, std::span
             // Start over: the code after 256 is a literal, whatever its value,
             // and the tables keep their entries.
             x.next_code = 258;
-            setBITS(width, 9);
-            bits = width.BITS;
-            maxCode = static_cast<unsigned>(width.MAX_CODE);
-            plainUntil = std::min(maxCode + 1, READABLE_CODES);
+            takeWidth(9);
             stamp = newStamp(tables);
             x.old_code = readCode(x.count, x.buffer, bits, x.in, x.inEnd);
             *x.out++ = static_cast<std::uint8_t>(x.old_code);
@@ -408,12 +412,8 @@ bool expand(LzwTables& lzwTables, std::span<const std::uint8_t> input, std::span
             append[next_code] = string[0];
             written[next_code] = stored;
         } else {
-            if (next_code > maxCode) {
-                setBITS(width, bits + 1);
-                bits = width.BITS;
-                maxCode = static_cast<unsigned>(width.MAX_CODE);
-                plainUntil = std::min(maxCode + 1, READABLE_CODES);
-            }
+            if (next_code > maxCode)
+                takeWidth(bits + 1);
             // Entries past the tables lie above 2047 and are never read.
             if (next_code < LZW_TABLE_SIZE) {
                 prefix[next_code] = x.old_code;
