@@ -188,21 +188,23 @@ bool renameOver(DumpFile& file)
     return false;
 }
 
-// Names an anonymous file: straight to its final name when that is free,
+// Names an anonymous file: straight to its final name when that was free,
 // else under a temporary name renamed over the older file.
 bool nameAnonymous(DumpFile& file)
 {
-    if (linkAnonymous(file, file.finalName)) {
-        if (::close(file.fd) != 0) {
+    if (!file.nameTaken) {
+        if (linkAnonymous(file, file.finalName)) {
+            if (::close(file.fd) != 0) {
+                file.fd = -1;
+                ::unlink(file.finalName.c_str());
+                return false;
+            }
             file.fd = -1;
-            ::unlink(file.finalName.c_str());
-            return false;
+            return true;
         }
-        file.fd = -1;
-        return true;
+        if (errno != EEXIST)
+            return false;
     }
-    if (errno != EEXIST)
-        return false;
     if (!withTempName(file, file.finalName, [](DumpFile& f) { return linkAnonymous(f, f.tempName); }))
         return false;
     bool ok = ::close(file.fd) == 0;
@@ -264,6 +266,7 @@ bool startDumpFile(DumpFile& file, const std::string& name)
     // older file in one step or find why the file cannot be made.
     if (createUnderFinalName(file, name))
         return true;
+    file.nameTaken = errno == EEXIST;
     if (anonymousFilesWork()) {
         int fd = ::open(folderOf(name).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (fd >= 0) {
@@ -289,6 +292,7 @@ bool openDumpFile(DumpFile& file, const std::string& name)
     file.finalName = name;
     file.failed = false;
     file.folderInTheWay = false;
+    file.nameTaken = false;
     file.error = 0;
     if (startDumpFile(file, name))
         return true;

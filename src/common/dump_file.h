@@ -18,6 +18,7 @@ struct DumpFile {
     std::string tempName;         // the temporary name, while one is in use
     bool anonymous = false;       // fd is a file without a name yet
     bool underFinalName = false;  // fd was created under finalName, registered as tempName
+    bool nameTaken = false;       // something had the final name when the file was started
     int slot = -1;                // place in the list that the signal cleanup reads
     bool failed = false;          // a write has failed; the file will not be kept
     bool folderInTheWay = false;  // set by closeDumpFile: a folder has the final name
