@@ -1,4 +1,5 @@
-// The kro-render command line: PICTURE and VIEW files to PNG.
+// The kro-render command line: pictures and views to PNG, logics to text,
+// sounds to MIDI.
 #include "render/render_command_line.h"
 
 #include <algorithm>
