@@ -50,4 +50,3 @@ constexpr int RECORD_HEADER_SIZE = 7;
 
 // The header's fields from its 7 bytes.
 resHeaderType decodeRecordHeader(const std::uint8_t* raw);
-
