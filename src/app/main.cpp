@@ -5,6 +5,7 @@
 
 int main(int argc, char** argv)
 {
+    openClosedStandardStreams();
     installDumpCleanup();
     loadTextKey();
     return kroMain(argc, argv);

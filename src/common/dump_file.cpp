@@ -14,47 +14,106 @@
 
 namespace {
 
-// The temporary names in use, kept in plain arrays so that a signal handler
-// can read them without touching the heap. A slot is free, being filled by
-// one thread, or holds a name. kro-render writes on up to 1024 threads, one
-// file each at a time; the pages of slots never used are never touched.
+// The private temporary names in use, kept in plain arrays so that a signal
+// handler can read them without touching the heap. kro-render writes on up
+// to 1024 threads, one file each at a time; the pages of slots never used
+// are never touched. Only temporary names are ever listed here, never the
+// name an output is to have, so the cleanup cannot remove a finished file.
 constexpr int TEMP_SLOTS = 1024;
 constexpr int SLOT_FREE = 0;
-constexpr int SLOT_FILLING = 1;
-constexpr int SLOT_NAMED = 2;
+constexpr int SLOT_NAMED = 1;    // holds the name of an unfinished file of this run
+constexpr int SLOT_CLAIMED = 2;  // taken by the signal cleanup, which removes the file
 std::array<std::array<char, PATH_MAX>, TEMP_SLOTS> tempNames{};
 std::array<std::atomic<int>, TEMP_SLOTS> tempInUse{};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slots");
 
-// Takes a free slot for name. The cleanup reads it once it is published,
-// which takeSlot does at once: a temporary name is ours even before the file
-// exists.
-bool reserveSlot(DumpFile& file, const std::string& name)
+// Threads in a section: from taking a temporary name until the file is
+// there under it, and from renaming or removing the file until the name is
+// given up. The signal cleanup waits until no thread is in one and lets
+// none in after the signal, so that every name it finds in the list is
+// that of an unfinished file of this run that exists, and no thread makes
+// a new temporary file after the cleanup has passed.
+std::atomic<int> busy = 0;
+std::atomic<int> pendingSignal = 0;
+std::atomic<bool> cleaningUp = false;
+
+// Removes every listed temporary file, claiming each so that it is removed
+// once, and ends the process as the signal would. Returns only when
+// another thread is at it already.
+void cleanUpAndRaise(int sig)
+{
+    if (cleaningUp.exchange(true))
+        return;
+    for (int i = 0; i < TEMP_SLOTS; i++) {
+        int expected = SLOT_NAMED;
+        if (tempInUse[i].compare_exchange_strong(expected, SLOT_CLAIMED))
+            ::unlink(tempNames[i].data());
+    }
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(sig, &action, nullptr);
+    ::raise(sig);
+}
+
+[[noreturn]] void waitForTheEnd()
+{
+    while (true)
+        ::pause();
+}
+
+void leaveSection()
+{
+    // The count drops before the signal is read, and the handler stores the
+    // signal before it reads the count: one of the two sees the other.
+    if (busy.fetch_sub(1) == 1) {
+        int sig = pendingSignal.load();
+        if (sig != 0) {
+            cleanUpAndRaise(sig);
+            waitForTheEnd();
+        }
+    }
+}
+
+void enterSection()
+{
+    busy.fetch_add(1);
+    if (pendingSignal.load() != 0) {
+        // The run is stopping: this thread makes nothing more, and the last
+        // one out of a section ends the run.
+        leaveSection();
+        waitForTheEnd();
+    }
+}
+
+extern "C" void cleanupOnSignal(int sig)
+{
+    int savedErrno = errno;
+    pendingSignal.store(sig);
+    if (busy.load() == 0)
+        cleanUpAndRaise(sig);
+    errno = savedErrno;
+}
+
+// Lists name as this file's temporary name; within a section.
+bool takeSlot(DumpFile& file, const std::string& name)
 {
     if (name.size() >= PATH_MAX)
         return false;
     for (int i = 0; i < TEMP_SLOTS; i++) {
         int expected = SLOT_FREE;
-        if (tempInUse[i].compare_exchange_strong(expected, SLOT_FILLING)) {
+        if (tempInUse[i].compare_exchange_strong(expected, SLOT_NAMED)) {
             std::memcpy(tempNames[i].data(), name.c_str(), name.size() + 1);
             file.slot = i;
             file.tempName = name;
             return true;
         }
     }
+    errno = EMFILE;
     return false;
 }
 
-void publishSlot(const DumpFile& file) { tempInUse[file.slot].store(SLOT_NAMED); }
-
-bool takeSlot(DumpFile& file, const std::string& name)
-{
-    if (!reserveSlot(file, name))
-        return false;
-    publishSlot(file);
-    return true;
-}
-
+// Gives the temporary name up; within a section.
 void releaseSlot(DumpFile& file)
 {
     if (file.slot >= 0)
@@ -63,11 +122,15 @@ void releaseSlot(DumpFile& file)
     file.tempName.clear();
 }
 
+// Removes the temporary file and gives its name up.
 void removeTemp(DumpFile& file)
 {
-    if (!file.tempName.empty())
-        ::unlink(file.tempName.c_str());
+    if (file.tempName.empty())
+        return;
+    enterSection();
+    ::unlink(file.tempName.c_str());
     releaseSlot(file);
+    leaveSection();
 }
 
 void dropFile(DumpFile& file)
@@ -76,34 +139,7 @@ void dropFile(DumpFile& file)
         ::close(file.fd);
     file.fd = -1;
     file.anonymous = false;
-    file.underFinalName = false;
     removeTemp(file);
-}
-
-// Threads between creating a file under its final name and publishing that
-// name, and a signal that came meanwhile. Until the name is published the
-// cleanup cannot tell the new file from an older one that the creation
-// found in its place, so the signal waits for the last of those threads.
-std::atomic<int> creating = 0;
-std::atomic<int> deferredSignal = 0;
-
-void cleanUpAndRaise(int sig)
-{
-    for (int i = 0; i < TEMP_SLOTS; i++)
-        if (tempInUse[i].load() == SLOT_NAMED)
-            ::unlink(tempNames[i].data());
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
-extern "C" void cleanupOnSignal(int sig)
-{
-    // The store comes before the count is read, and a creating thread drops
-    // the count before it reads the store: one of the two sees the other.
-    deferredSignal.store(sig);
-    if (creating.load() > 0)
-        return;
-    cleanUpAndRaise(sig);
 }
 
 std::string folderOf(const std::string& name)
@@ -112,18 +148,24 @@ std::string folderOf(const std::string& name)
     return slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
 }
 
-// The longest file name that the folder of name can hold.
+// The longest file name that the folder can hold. A run writes most of its
+// files into a few folders, so each thread keeps the last answer.
 std::size_t nameMax(const std::string& folder)
 {
+    thread_local std::string lastFolder;
+    thread_local std::size_t lastMax = 0;
+    if (lastMax != 0 && folder == lastFolder)
+        return lastMax;
     long max = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
-    return max > 0 ? static_cast<std::size_t>(max) : NAME_MAX;
+    lastFolder = folder;
+    lastMax = max > 0 ? static_cast<std::size_t>(max) : NAME_MAX;
+    return lastMax;
 }
 
 // Gives the file a hidden temporary name beside name, .<name>.kro<pid>-<n>,
 // so that the rename stays within one folder: tries n = 0, 1, ... until make
-// succeeds with a name nobody has. Each name is registered for the signal
-// cleanup before it can exist. False when make fails for another reason.
-// A name near the longest one the folder holds is cut short in the
+// succeeds with a name nobody has. False when make fails for another
+// reason. A name near the longest one the folder holds is cut short in the
 // temporary name, so that the temporary name fits wherever the name does.
 bool withTempName(DumpFile& file, const std::string& name, bool (*make)(DumpFile&))
 {
@@ -141,12 +183,15 @@ bool withTempName(DumpFile& file, const std::string& name, bool (*make)(DumpFile
         tempName += ".";
         tempName.append(base, 0, room);
         tempName += tail;
-        if (!takeSlot(file, tempName))
-            return false;
-        if (make(file))
-            return true;
+        enterSection();
+        bool made = takeSlot(file, tempName) && make(file);
         int error = errno;
-        releaseSlot(file);
+        if (!made)
+            releaseSlot(file);
+        leaveSection();
+        if (made)
+            return true;
+        errno = error;
         if (error != EEXIST)
             return false;
     }
@@ -178,38 +223,55 @@ bool linkAnonymous(const DumpFile& file, const std::string& target)
     return ::linkat(AT_FDCWD, self.data(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-// Puts the temporary name in the final name's place. A folder there is
-// found only now, since nothing looks before the file is made.
-bool renameOver(DumpFile& file)
+// Closes the file, which is complete under its temporary name, and puts it
+// in the final name's place. A folder there is found only now, since
+// nothing looks before the file is made. On a failure the temporary file
+// goes; the final name is never touched.
+bool closeAndRename(DumpFile& file)
 {
-    if (::rename(file.tempName.c_str(), file.finalName.c_str()) == 0)
-        return true;
-    file.folderInTheWay = errno == EISDIR;
-    return false;
+    bool closed = ::close(file.fd) == 0;
+    int error = errno;
+    file.fd = -1;
+    enterSection();
+    bool renamed = closed && ::rename(file.tempName.c_str(), file.finalName.c_str()) == 0;
+    if (closed && !renamed) {
+        error = errno;
+        file.folderInTheWay = error == EISDIR;
+    }
+    if (!renamed)
+        ::unlink(file.tempName.c_str());
+    releaseSlot(file);
+    leaveSection();
+    errno = error;
+    return renamed;
 }
 
-// Names an anonymous file: straight to its final name when that was free,
+// Names an anonymous file: straight to its final name when that is free,
 // else under a temporary name renamed over the older file.
 bool nameAnonymous(DumpFile& file)
 {
-    if (!file.nameTaken) {
-        if (linkAnonymous(file, file.finalName)) {
-            if (::close(file.fd) != 0) {
-                file.fd = -1;
-                ::unlink(file.finalName.c_str());
-                return false;
-            }
-            file.fd = -1;
+    // What the file is, so that a close that fails after the file has its
+    // name removes that name only while it is still this file.
+    struct stat own = {};
+    if (::fstat(file.fd, &own) != 0)
+        return false;
+    if (linkAnonymous(file, file.finalName)) {
+        bool closed = ::close(file.fd) == 0;
+        int error = errno;
+        file.fd = -1;
+        if (closed)
             return true;
-        }
-        if (errno != EEXIST)
-            return false;
+        struct stat named = {};
+        if (::lstat(file.finalName.c_str(), &named) == 0 && named.st_dev == own.st_dev && named.st_ino == own.st_ino)
+            ::unlink(file.finalName.c_str());
+        errno = error;
+        return false;
     }
+    if (errno != EEXIST)
+        return false;
     if (!withTempName(file, file.finalName, [](DumpFile& f) { return linkAnonymous(f, f.tempName); }))
         return false;
-    bool ok = ::close(file.fd) == 0;
-    file.fd = -1;
-    return ok && renameOver(file);
+    return closeAndRename(file);
 }
 
 // Files without a name need O_TMPFILE and /proc to name them later.
@@ -219,54 +281,8 @@ bool anonymousFilesWork()
     return work;
 }
 
-}  // namespace
-
-DumpFile::~DumpFile() { dropFile(*this); }
-
-namespace {
-
-// Creates the file under its final name when nothing has that name, which
-// costs the file system less than naming a file later. The name is
-// registered for the signal cleanup as soon as the file is ours, and taken
-// off when it is complete; a failure before that removes the file again.
-bool createUnderFinalName(DumpFile& file, const std::string& name)
-{
-    if (!reserveSlot(file, name))
-        return false;
-    creating.fetch_add(1);
-    if (deferredSignal.load() != 0) {
-        // A signal waits for the threads creating files: this one makes none
-        // and waits with it, so that their number falls to none.
-        if (creating.fetch_sub(1) == 1)
-            cleanUpAndRaise(deferredSignal.load());
-        while (true)
-            ::pause();
-    }
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    int error = errno;
-    if (fd >= 0) {
-        file.fd = fd;
-        file.underFinalName = true;
-        publishSlot(file);
-    }
-    if (creating.fetch_sub(1) == 1 && deferredSignal.load() != 0)
-        cleanUpAndRaise(deferredSignal.load());
-    if (fd < 0) {
-        releaseSlot(file);
-        errno = error;
-        return false;
-    }
-    return true;
-}
-
 bool startDumpFile(DumpFile& file, const std::string& name)
 {
-    // Anything in the name's place (an older file, a folder, a link), or a
-    // name that cannot be made, takes the ways below, which replace the
-    // older file in one step or find why the file cannot be made.
-    if (createUnderFinalName(file, name))
-        return true;
-    file.nameTaken = errno == EEXIST;
     if (anonymousFilesWork()) {
         int fd = ::open(folderOf(name).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (fd >= 0) {
@@ -286,13 +302,14 @@ bool startDumpFile(DumpFile& file, const std::string& name)
 
 }  // namespace
 
+DumpFile::~DumpFile() { dropFile(*this); }
+
 bool openDumpFile(DumpFile& file, const std::string& name)
 {
     dropFile(file);
     file.finalName = name;
     file.failed = false;
     file.folderInTheWay = false;
-    file.nameTaken = false;
     file.error = 0;
     if (startDumpFile(file, name))
         return true;
@@ -329,28 +346,9 @@ bool closeDumpFile(DumpFile& file)
         dropFile(file);
         return false;
     }
-    bool ok;
-    if (file.underFinalName) {
-        // Complete: from here on a signal leaves it, and a failed close
-        // removes it.
-        releaseSlot(file);
-        ok = ::close(file.fd) == 0;
-        file.fd = -1;
-        if (!ok) {
-            int error = errno;
-            ::unlink(file.finalName.c_str());
-            errno = error;
-        }
-    } else if (file.anonymous) {
-        ok = nameAnonymous(file);
-    } else {
-        ok = ::close(file.fd) == 0;
-        file.fd = -1;
-        ok = ok && renameOver(file);
-    }
-    if (ok)
-        releaseSlot(file);
-    else
+    errno = 0;
+    bool ok = file.anonymous ? nameAnonymous(file) : closeAndRename(file);
+    if (!ok)
         file.error = errno != 0 ? errno : EIO;
     dropFile(file);
     return ok;
@@ -364,12 +362,27 @@ bool nameIsFolder(const std::string& name)
     return ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+void openClosedStandardStreams()
+{
+    for (int fd = 0; fd <= 2; fd++) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // open gives the lowest free descriptor, which is this one; should
+        // it not (it cannot fail on a sound system), the run goes on as
+        // before.
+        int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened > 2)
+            ::close(opened);
+    }
+}
+
 void installDumpCleanup()
 {
     // A write past the file size limit then fails with EFBIG and is reported
     // like any other failed write, instead of ending the process unseen.
     std::signal(SIGXFSZ, SIG_IGN);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    constexpr std::array<int, 4> stopping = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    for (int sig : stopping) {
         struct sigaction action = {};
         // A signal that the parent set to be ignored (nohup, trap '' INT)
         // stays ignored.
@@ -377,7 +390,11 @@ void installDumpCleanup()
             continue;
         action = {};
         action.sa_handler = cleanupOnSignal;
+        // One stopping signal at a time: a second one during the handler
+        // waits, and by then the first has the run ending.
         sigemptyset(&action.sa_mask);
+        for (int other : stopping)
+            sigaddset(&action.sa_mask, other);
         ::sigaction(sig, &action, nullptr);
     }
 }

@@ -5,21 +5,20 @@
 #include <cstdint>
 #include <string>
 
-// An output file whose name is free is written under that name, and removed
-// again when a write fails or a signal stops the run before it is complete.
-// One that replaces an older file is written as a file without a name in
-// the same folder (where the file system cannot make such files, under a
-// temporary name) and put in the older file's place once it is complete.
-// A failed or interrupted write therefore never leaves an empty or
-// half-written file, and an older file of the same name stays as it was.
+// Every output file is written without a name, in the folder it belongs in
+// (where the file system cannot make such files, under a private temporary
+// name beside it), and given its name only once it is complete: linked to
+// its name when that is free, renamed over an older file of that name
+// otherwise. A failed or stopped write therefore never has a public name to
+// remove, never leaves an empty or half-written file, and never touches a
+// file that another writer has completed in the meantime; an older file of
+// the same name stays as it was until the new one takes its place.
 struct DumpFile {
     int fd = -1;
     std::string finalName;
-    std::string tempName;         // the temporary name, while one is in use
+    std::string tempName;         // the private temporary name, while one exists
     bool anonymous = false;       // fd is a file without a name yet
-    bool underFinalName = false;  // fd was created under finalName, registered as tempName
-    bool nameTaken = false;       // something had the final name when the file was started
-    int slot = -1;                // place in the list that the signal cleanup reads
+    int slot = -1;                // place of tempName in the list that the signal cleanup reads
     bool failed = false;          // a write has failed; the file will not be kept
     bool folderInTheWay = false;  // set by closeDumpFile: a folder has the final name
     int error = 0;                // the system's reason for the first failure (an errno value)
@@ -51,7 +50,14 @@ bool nameIsFolder(const std::string& name);
 void discardDumpFile(DumpFile& file);
 
 // On SIGINT, SIGTERM, SIGHUP or SIGQUIT (unless the parent had it ignored):
-// remove every output file not yet complete, then end as the signal would. SIGXFSZ is
+// remove every private temporary file of this run, each once, then end as
+// the signal would; files without a name go with the process. SIGXFSZ is
 // ignored, so that a write past the file size limit fails and is reported.
-// Installed once by the program's entry.
+// Installed once by the program's entry, which also calls
+// openClosedStandardStreams first.
 void installDumpCleanup();
+
+// Opens /dev/null on any of descriptors 0, 1 and 2 that is closed, so that
+// no file the program opens later takes the place of standard input, output
+// or error and receives its texts.
+void openClosedStandardStreams();

@@ -6,6 +6,7 @@
 
 int main(int argc, char** argv)
 {
+    openClosedStandardStreams();
     installDumpCleanup();
     loadTextKey();
     try {

@@ -55,28 +55,38 @@ TEST(Faults, FailedWritesKeepOlderFiles)
 TEST(Faults, SignalsLeaveNoUnfinishedFile)
 {
     // The signal arrives while the first output file is being made: a new
-    // one as it is created or written under its own name, one that replaces
-    // an older file once it is complete but not yet in the older file's
-    // place (as a file without a name, or under a temporary name where the
-    // file system has no files without a name). Every message printed
-    // before it has reached standard output, and the folder holds no trace
-    // of the file.
+    // one as it is created (without a name) or written, one that replaces an
+    // older file once it is complete but not yet named, or while it is
+    // renamed over the older file (as a file without a name, or under a
+    // temporary name where the file system has no files without a name).
+    // Every message printed before it has reached standard output, and the
+    // folder holds no trace of an unfinished file: the older file stays, or
+    // the complete new one has taken its place when the signal came during
+    // the rename, which finishes before the run ends.
     const Bytes older = gw::bytesOf("an older file");
+    kt::TempDir reference;
+    gw::writeFiles(reference.path, gw::demoWith({}));
+    kt::runKro(reference.path, {"-l", "0"});
+    const Bytes newer = kt::readTree(reference.path).at("LOGIC.0");
     struct Case {
         const char* name;
         std::vector<std::string> args;
         std::vector<std::string> env;
         bool olderFile;
         std::string printed;
+        bool replaced = false;
     };
     const std::string allStarted = "\nPlease wait while extracting...\nExtracting LOGIC files... ";
     const Case cases[] = {
         {"a new file as it is created", {"-a"}, {"KRO_TEST_RAISE_AT=create"}, false, allStarted},
         {"a new file half written", {"-a"}, {"KRO_TEST_RAISE_AT=write"}, false, allStarted},
+        {"a new file being named", {"-a"}, {"KRO_TEST_RAISE_AT=linkat"}, false, allStarted},
         {"replacing: named", {"-l", "0"}, {"KRO_TEST_RAISE_AT=linkat"}, true, "Extracting LOGIC.0... "},
-        {"replacing: renamed", {"-l", "0"}, {"KRO_TEST_RAISE_AT=rename"}, true, "Extracting LOGIC.0... "},
-        {"replacing under a temporary name", {"-l", "0"}, {"KRO_TEST_NO_TMPFILE=1", "KRO_TEST_RAISE_AT=rename"}, true,
-            "Extracting LOGIC.0... "},
+        {"replacing: renamed", {"-l", "0"}, {"KRO_TEST_RAISE_AT=rename"}, true, "Extracting LOGIC.0... ", true},
+        {"replacing under a temporary name: written", {"-l", "0"},
+            {"KRO_TEST_NO_TMPFILE=1", "KRO_TEST_RAISE_AT=write"}, true, "Extracting LOGIC.0... "},
+        {"replacing under a temporary name: renamed", {"-l", "0"},
+            {"KRO_TEST_NO_TMPFILE=1", "KRO_TEST_RAISE_AT=rename"}, true, "Extracting LOGIC.0... ", true},
     };
     for (auto [signal, number] :
         {std::pair{"TERM", SIGTERM}, std::pair{"INT", SIGINT}, std::pair{"HUP", SIGHUP}, std::pair{"QUIT", SIGQUIT}}) {
@@ -92,6 +102,8 @@ TEST(Faults, SignalsLeaveNoUnfinishedFile)
             EXPECT_EQ(result.out, kt::BANNER + c.printed);
             if (c.args[0] == "-a")
                 files["LOGIC/"] = {};
+            if (c.replaced)
+                files["LOGIC.0"] = newer;
             EXPECT_TRUE(kt::readTree(dir.path) == files);
         }
     }

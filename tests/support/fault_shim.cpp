@@ -2,8 +2,9 @@
 //   KRO_TEST_RAISE=TERM|INT|HUP|QUIT
 //                            the signal arrives at the first call that
 //                            KRO_TEST_RAISE_AT names:
-//                              create  open(O_CREAT | O_EXCL) has made the
-//                                      file, before it returns
+//                              create  open(O_TMPFILE) or open(O_CREAT |
+//                                      O_EXCL) has made the file, before it
+//                                      returns
 //                              write   the first write() to an output file
 //                              linkat  linkat(), rename(): an output file is
 //                              rename  complete but not yet in its place
@@ -85,7 +86,7 @@ int openWith(const char* which, const char* path, int flags, va_list args)
     static Open nextOpen64 = real<Open>("open64");
     int fd = (std::strcmp(which, "open") == 0 ? nextOpen : nextOpen64)(path, flags, mode);
     noteOpen(path, fd);
-    if (fd >= 0 && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
+    if (fd >= 0 && ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) || (flags & O_TMPFILE) == O_TMPFILE)) {
         int error = errno;
         raiseAt("create");
         errno = error;
