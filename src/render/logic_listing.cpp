@@ -77,13 +77,6 @@ void appendQuoted(std::string& text, std::span<const std::uint8_t> bytes)
     text += '"';
 }
 
-std::string quoted(std::span<const std::uint8_t> bytes)
-{
-    std::string text;
-    appendQuoted(text, bytes);
-    return text;
-}
-
 // The message section, with the text in the reading that fits it.
 struct Messages {
     std::vector<std::uint8_t> bytes;  // the file, its text as chosen
@@ -393,13 +386,35 @@ bool lastInstruction(const Reader& reader, long long pos, long long end, Instruc
     return any && pos == end;
 }
 
+// One line of the listing. An instruction's text is made again when the
+// line is written, rather than kept: a message may be listed in thousands
+// of lines, and only the line being written is ever held.
 struct Line {
     int depth = 0;
-    std::size_t textStart = 0;  // its text in the walk's text buffer
+    enum Kind { TEXT, INSTRUCTION, JUMP } kind = TEXT;
+    std::size_t textStart = 0;  // a TEXT line's text in the walk's text buffer
     std::size_t textLength = 0;
     long long start = -1;  // the instruction it lists, for a label before it
-    bool jump = false;
-    long long target = 0;
+    long long end = 0;     // an INSTRUCTION's block end, as it was read
+    long long target = 0;  // a JUMP's target
+};
+
+// Where the listing goes: whole into text, or in pieces to write, which
+// takes each piece once text has grown past a small buffer and answers
+// whether the listing is to go on.
+struct Output {
+    std::string& text;
+    const ListingWriter& write;
+    bool stopped = false;
+
+    void flush(bool last)
+    {
+        constexpr std::size_t PIECE = 65536;
+        if (!write || stopped || (!last && text.size() < PIECE))
+            return;
+        stopped = !write(text);
+        text.clear();
+    }
 };
 
 // A block being listed: its end, which is also where the else rule looks
@@ -416,13 +431,17 @@ struct Frame {
 
 }  // namespace
 
-LogicListing listLogic(std::span<const std::uint8_t> logic, std::string_view fileName, std::string_view key)
+LogicListing listLogic(
+    std::span<const std::uint8_t> logic, std::string_view fileName, std::string_view key, const ListingWriter& write)
 {
     LogicListing listing;
+    Output out{listing.text, write};
     const long long size = static_cast<long long>(logic.size());
     if (size < 2) {
         listing.text = "// " + std::string(fileName) + ": no code (a file of " + std::to_string(size) + " bytes)\n";
         listing.damaged = true;
+        out.flush(true);
+        listing.stopped = out.stopped;
         return listing;
     }
     const long long codeLength = logic[0] | logic[1] << 8;
@@ -432,7 +451,7 @@ LogicListing listLogic(std::span<const std::uint8_t> logic, std::string_view fil
     const Reader reader(logic, messages);
 
     // Listings run to about ten times the size of the code.
-    listing.text.reserve(static_cast<std::size_t>(16 * size + 256));
+    listing.text.reserve(write ? 65536 + 256 : static_cast<std::size_t>(16 * size + 256));
     listing.text += "// " + std::string(fileName) + ": " + std::to_string(codeLength) + " bytes of code, " +
         std::to_string(messages.count) + " messages (" + (messages.enciphered ? "enciphered" : "plain") + ")";
     if (cut) {
@@ -442,14 +461,17 @@ LogicListing listLogic(std::span<const std::uint8_t> logic, std::string_view fil
     listing.text += "\n";
 
     // The walk, with a stack of the blocks open instead of recursion.
-    // The lines' texts, one after the other in one buffer.
+    // The texts of the lines that list no instruction, one after the other
+    // in one buffer.
     std::vector<Line> lines;
     std::string texts;
-    std::string lineText;
     std::vector<Frame> frames = {{2, codeEnd, 0, Frame::TOP}};
-    auto add = [&](int depth, std::string_view text, long long start = -1) {
-        lines.push_back({depth, texts.size(), text.size(), start, false, 0});
+    auto add = [&](int depth, std::string_view text) {
+        lines.push_back({depth, Line::TEXT, texts.size(), text.size()});
         texts += text;
+    };
+    auto addInstruction = [&](int depth, const Instruction& ins, long long end) {
+        lines.push_back({depth, Line::INSTRUCTION, 0, 0, ins.start, end});
     };
     while (!frames.empty()) {
         Frame& frame = frames.back();
@@ -476,31 +498,30 @@ LogicListing listLogic(std::span<const std::uint8_t> logic, std::string_view fil
             frame.pos += 3;
             continue;
         }
-        lineText.clear();
-        Instruction ins = reader.read(frame.pos, frame.end, &lineText);
+        Instruction ins = reader.read(frame.pos, frame.end, nullptr);
         listing.spans.push_back({ins.start, ins.next});
         switch (ins.kind) {
         case Instruction::COMMAND:
-            add(frame.depth, lineText, ins.start);
+            addInstruction(frame.depth, ins, frame.end);
             frame.pos = ins.next;
             break;
         case Instruction::JUMP_TO:
-            lines.push_back({frame.depth, 0, 0, ins.start, true, ins.target});
+            lines.push_back({frame.depth, Line::JUMP, 0, 0, ins.start, 0, ins.target});
             frame.pos = ins.next;
             break;
         case Instruction::UNKNOWN_BYTE:
         case Instruction::UNKNOWN_TEST:
-            add(frame.depth, lineText, ins.start);
+            addInstruction(frame.depth, ins, frame.end);
             listing.damaged = true;
             frame.pos = ins.next;
             break;
         case Instruction::CUT:
-            add(frame.depth, lineText, ins.start);
+            addInstruction(frame.depth, ins, frame.end);
             listing.damaged = true;
             frame.pos = frame.end;  // the walk goes on after the block
             break;
         case Instruction::IF: {
-            add(frame.depth, lineText, ins.start);
+            addInstruction(frame.depth, ins, frame.end);
             const long long blockEnd = std::min(ins.blockEnd, frame.end);
             Frame block{ins.next, blockEnd, frame.depth + 1, Frame::IF_BLOCK};
             block.cutBy = ins.blockEnd - blockEnd;
@@ -534,20 +555,24 @@ LogicListing listLogic(std::span<const std::uint8_t> logic, std::string_view fil
         return target >= 0 && target <= codeEnd && (target == codeEnd || starts[static_cast<std::size_t>(target)]);
     };
     for (const Line& line : lines)
-        if (line.jump && labelled(line.target))
+        if (line.kind == Line::JUMP && labelled(line.target))
             labels[static_cast<std::size_t>(line.target)] = -1;
     int number = 0;
     for (int& label : labels)
         if (label != 0)
             label = ++number;
 
+    std::string lineText;
     for (const Line& line : lines) {
+        if (out.stopped)
+            break;
         if (line.start >= 0 && labels[static_cast<std::size_t>(line.start)] != 0)
             listing.text.append("Label")
                 .append(std::to_string(labels[static_cast<std::size_t>(line.start)]))
                 .append(":\n");
         listing.text.append(static_cast<std::size_t>(2 * line.depth), ' ');
-        if (line.jump) {
+        switch (line.kind) {
+        case Line::JUMP:
             if (labelled(line.target))
                 listing.text.append("goto(Label")
                     .append(std::to_string(labels[static_cast<std::size_t>(line.target)]))
@@ -556,16 +581,24 @@ LogicListing listLogic(std::span<const std::uint8_t> logic, std::string_view fil
                 listing.text.append("goto(")
                     .append(address(line.target - 2))
                     .append(");  // no instruction starts there");
-        } else {
+            break;
+        case Line::INSTRUCTION:
+            lineText.clear();
+            reader.read(line.start, line.end, &lineText);
+            listing.text += lineText;
+            break;
+        case Line::TEXT:
             listing.text.append(texts, line.textStart, line.textLength);
+            break;
         }
         listing.text += '\n';
+        out.flush(false);
     }
     if (labels[static_cast<std::size_t>(codeEnd)] != 0)
         listing.text.append("Label").append(std::to_string(labels[static_cast<std::size_t>(codeEnd)])).append(":\n");
 
     listing.text += "\n";
-    for (int k = 1; k <= messages.count; k++) {
+    for (int k = 1; k <= messages.count && !out.stopped; k++) {
         long long first = messages.start(k);
         if (first < 0)
             continue;
@@ -575,8 +608,12 @@ LogicListing listLogic(std::span<const std::uint8_t> logic, std::string_view fil
             listing.text += "#message " + std::to_string(k) + "  // points past the end\n";
             continue;
         }
-        listing.text +=
-            "#message " + std::to_string(k) + " " + quoted(text) + (unterminated ? "  // unterminated" : "") + "\n";
+        listing.text += "#message " + std::to_string(k) + " ";
+        appendQuoted(listing.text, text);
+        listing.text += unterminated ? "  // unterminated\n" : "\n";
+        out.flush(false);
     }
+    out.flush(true);
+    listing.stopped = out.stopped;
     return listing;
 }

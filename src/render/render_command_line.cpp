@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <filesystem>
+#include <map>
 #include <mutex>
 #include <new>
 #include <string>
@@ -28,6 +31,9 @@
 namespace {
 
 constexpr long long LARGEST_INPUT = 1048576;
+// A listing can run to tens of thousands of times its logic (one long
+// message printed in every line); past this it is refused.
+constexpr std::size_t LARGEST_LISTING = 67108864;
 
 enum class Mode { NONE, PICTURES, VIEWS, LOGICS, SOUNDS };
 
@@ -144,10 +150,34 @@ void renderViewFile(const std::string& stem, const std::vector<std::uint8_t>& by
 void listLogicFile(
     const std::string& name, const std::string& stem, const std::vector<std::uint8_t>& bytes, Outcome& outcome)
 {
-    LogicListing listing = listLogic(bytes, baseName(name), TEXT_KEY);
-    if (writeWhole(
-            stem + ".txt", reinterpret_cast<const std::uint8_t*>(listing.text.data()), listing.text.size(), outcome))
-        outcome = {listing.damaged ? "Done (damaged logic data).\n" : "Done.\n", "", true};
+    const std::string output = stem + ".txt";
+    DumpFile file;
+    if (!openDumpFile(file, output)) {
+        failWith(outcome, "cannot write " + output + ": " + reason(file.error));
+        return;
+    }
+    // The listing goes into the file piece by piece as it is made.
+    std::size_t written = 0;
+    bool tooLarge = false;
+    LogicListing listing = listLogic(bytes, baseName(name), TEXT_KEY, [&](std::string_view piece) {
+        written += piece.size();
+        if (written > LARGEST_LISTING) {
+            tooLarge = true;
+            return false;
+        }
+        writeDump(file, reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+        return !file.failed;
+    });
+    if (tooLarge) {
+        discardDumpFile(file);
+        failWith(outcome, name + ": listing larger than " + std::to_string(LARGEST_LISTING) + " bytes");
+        return;
+    }
+    if (!closeDumpFile(file)) {
+        failWith(outcome, "cannot write " + output + ": " + reason(file.error));
+        return;
+    }
+    outcome = {listing.damaged ? "Done (damaged logic data).\n" : "Done.\n", "", true};
 }
 
 void convertSoundFile(const std::string& stem, const std::vector<std::uint8_t>& bytes, Outcome& outcome)
@@ -157,13 +187,60 @@ void convertSoundFile(const std::string& stem, const std::vector<std::uint8_t>& 
         outcome = {midi.damaged ? "Done (damaged sound data).\n" : "Done.\n", "", true};
 }
 
+// The outputs are named after the input, beside it or in the folder.
+std::string outputStem(const std::string& name, const Options& options)
+{
+    return options.outputFolder.empty() ? name : options.outputFolder + "/" + baseName(name);
+}
+
+// The first output a mode writes for a stem.
+std::string firstOutput(const std::string& stem, Mode mode)
+{
+    switch (mode) {
+    case Mode::PICTURES:
+        return stem + ".vis.png";
+    case Mode::VIEWS:
+        return stem + ".cels.png";
+    case Mode::LOGICS:
+        return stem + ".txt";
+    case Mode::SOUNDS:
+        return stem + ".mid";
+    case Mode::NONE:
+        break;
+    }
+    return stem;
+}
+
+// For each file whose outputs would have the name of an earlier file's
+// (a/X and b/X into one folder, X and ./X), the error that refuses it;
+// empty for the others. Decided from the names alone, before any file is
+// rendered, so that the earlier file's outputs are kept on any number of
+// threads.
+std::vector<std::string> refusedAsSameOutput(const std::vector<std::string>& names, const Options& options)
+{
+    std::vector<std::string> refusals(names.size());
+    std::map<std::string, std::size_t> firstWith;
+    for (std::size_t i = 0; i < names.size(); i++) {
+        const std::string stem = outputStem(names[i], options);
+        const std::string key = std::filesystem::path(stem).lexically_normal().string();
+        auto [earlier, isNew] = firstWith.emplace(key, i);
+        if (!isNew)
+            refusals[i] = names[i] + ": its output " + firstOutput(stem, options.mode) + " is already written by " +
+                names[earlier->second];
+    }
+    return refusals;
+}
+
 // Renders one file and writes its output; never throws.
-Outcome renderFile(const std::string& name, const Options& options)
+Outcome renderFile(const std::string& name, const std::string& refusal, const Options& options)
 {
     Outcome outcome;
+    if (!refusal.empty()) {
+        failWith(outcome, refusal);
+        return outcome;
+    }
     try {
-        // The outputs are named after the input, beside it or in the folder.
-        const std::string stem = options.outputFolder.empty() ? name : options.outputFolder + "/" + baseName(name);
+        const std::string stem = outputStem(name, options);
         std::vector<std::uint8_t> bytes;
         if (readInput(name, bytes, outcome)) {
             switch (options.mode) {
@@ -224,14 +301,17 @@ void report(const Outcome& outcome, int& status)
 int renderAll(const std::vector<std::string>& names, const Options& options)
 {
     int status = 0;
-    if (options.jobs == 1 || names.size() < 2) {
-        // One by one: each name is shown before its file is read.
-        for (const std::string& name : names) {
-            say("Rendering %s... ", name.c_str());
-            report(renderFile(name, options), status);
+    const std::vector<std::string> refusals = refusedAsSameOutput(names, options);
+    auto oneByOne = [&] {
+        // Each name is shown before its file is read.
+        for (std::size_t i = 0; i < names.size(); i++) {
+            say("Rendering %s... ", names[i].c_str());
+            report(renderFile(names[i], refusals[i], options), status);
         }
         return status;
-    }
+    };
+    if (options.jobs == 1 || names.size() < 2)
+        return oneByOne();
 
     std::vector<Outcome> outcomes(names.size());
     std::vector<bool> ready(names.size(), false);
@@ -242,7 +322,7 @@ int renderAll(const std::vector<std::string>& names, const Options& options)
 
     auto work = [&] {
         for (std::size_t i = next++; i < names.size() && !stop; i = next++) {
-            Outcome outcome = renderFile(names[i], options);
+            Outcome outcome = renderFile(names[i], refusals[i], options);
             std::lock_guard<std::mutex> hold(lock);
             outcomes[i] = std::move(outcome);
             ready[i] = true;
@@ -251,8 +331,16 @@ int renderAll(const std::vector<std::string>& names, const Options& options)
     };
     std::vector<std::thread> threads;
     const unsigned jobs = std::min<unsigned>(options.jobs, static_cast<unsigned>(names.size()));
-    for (unsigned t = 0; t < jobs; t++)
-        threads.emplace_back(work);
+    // As many threads as the system gives, up to jobs: where it gives none
+    // (a limit on processes or memory), this thread does the work alone.
+    try {
+        threads.reserve(jobs);
+        for (unsigned t = 0; t < jobs; t++)
+            threads.emplace_back(work);
+    } catch (const std::exception&) {
+        if (threads.empty())
+            return oneByOne();
+    }
     // The threads are joined on every way out, a failed write on standard
     // output too.
     struct Join {

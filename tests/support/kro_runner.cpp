@@ -74,6 +74,19 @@ RunResult runKro(const std::filesystem::path& folder, const std::vector<std::str
 RunResult runProgram(const std::string& program, const std::filesystem::path& folder,
     const std::vector<std::string>& args, const RunOptions& options)
 {
+    Running running = startProgram(program, folder, args, options);
+    return finishProgram(running);
+}
+
+namespace {
+
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+}  // namespace
+
+Running startProgram(const std::string& program, const std::filesystem::path& folder,
+    const std::vector<std::string>& args, const RunOptions& options)
+{
     int outPipe[2];
     int errPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0)
@@ -94,6 +107,10 @@ RunResult runProgram(const std::string& program, const std::filesystem::path& fo
         ::close(errPipe[1]);
         int devNull = ::open("/dev/null", O_RDONLY);
         ::dup2(devNull, 0);
+        if (devNull != 0)
+            ::close(devNull);
+        for (int fd : options.closedStreams)
+            ::close(fd);
         if (::chdir(folder.c_str()) != 0)
             ::_exit(120);
         ::unsetenv("KRO_TEXT_KEY");
@@ -126,13 +143,18 @@ RunResult runProgram(const std::string& program, const std::filesystem::path& fo
     }
     ::close(outPipe[1]);
     ::close(errPipe[1]);
-    auto start = std::chrono::steady_clock::now();
+    return {pid, outPipe[0], errPipe[0], now()};
+}
+
+RunResult finishProgram(Running& running)
+{
     RunResult result;
-    result.out = drain(outPipe[0], errPipe[0], result.err);
+    result.out = drain(running.outFd, running.errFd, result.err);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    ::waitpid(running.pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.seconds = now() - running.started;
+    running = {};
     return result;
 }
 

@@ -26,6 +26,7 @@ struct RunOptions {
     std::vector<int> ignoredSignals{};  // set to be ignored before kro starts, as nohup does
     std::string stdoutFile{};           // standard output goes to this file instead of the pipe
     bool mergeErrors = false;           // standard error goes where standard output goes, in order
+    std::vector<int> closedStreams{};   // of descriptors 0, 1 and 2: closed when the program starts
 };
 
 struct RunResult {
@@ -34,6 +35,20 @@ struct RunResult {
     int status = -1;  // exit status, or 128 + signal
     double seconds = 0;
 };
+
+// A program started and not yet waited for.
+struct Running {
+    int pid = -1;
+    int outFd = -1;
+    int errFd = -1;
+    double started = 0;
+};
+
+// Starts program with args in folder; finishProgram reads what it prints
+// until it ends. The program must not fill a pipe before it is finished.
+Running startProgram(const std::string& program, const std::filesystem::path& folder,
+    const std::vector<std::string>& args, const RunOptions& options = {});
+RunResult finishProgram(Running& running);
 
 // kro with args, in folder. KRO_TEXT_KEY is unset unless options set it.
 RunResult runKro(
