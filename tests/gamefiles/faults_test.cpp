@@ -5,6 +5,7 @@
 #include <csignal>
 #include <regex>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "demo_game.h"
@@ -124,6 +125,61 @@ TEST(Faults, SignalsIgnoredByTheParentStayIgnored)
             .status = 0,
             .written = demo.extracted,
             .options = options});
+    }
+}
+
+TEST(Faults, AStoppedRunLeavesAnotherRunsFilesAlone)
+{
+    // Two kro -a in one folder: the first is held at its first write, the
+    // second runs to its end, then a signal stops the first. What the
+    // second wrote and reported is all there, replacing older files or not.
+    gw::DemoGame demo = gw::demoGame();
+    for (bool olderFiles : {false, true}) {
+        for (auto [signal, number] : {std::pair{"TERM", SIGTERM}, std::pair{"INT", SIGINT}}) {
+            SCOPED_TRACE(std::string("SIG") + signal + (olderFiles ? ", over older files" : ""));
+            kt::TempDir dir;
+            gw::writeFiles(dir.path, demo.files);
+            if (olderFiles)
+                kt::runKro(dir.path, {"-a"});
+            kt::Running first = kt::startProgram(KRO_BINARY, dir.path, {"-a"},
+                {.env = {"KRO_TEST_RAISE=STOP", "KRO_TEST_RAISE_AT=write"}, .faultShim = true});
+            int held = 0;
+            ASSERT_EQ(::waitpid(first.pid, &held, WUNTRACED), first.pid);
+            ASSERT_TRUE(WIFSTOPPED(held));
+            kt::RunResult second = kt::runKro(dir.path, {"-a"});
+            EXPECT_EQ(second.out, kt::BANNER + demo.output);
+            EXPECT_EQ(second.status, 0);
+            ::kill(first.pid, number);
+            ::kill(first.pid, SIGCONT);
+            EXPECT_EQ(kt::finishProgram(first).status, 128 + number);
+            gw::Files expected = demo.files;
+            for (const auto& [name, bytes] : demo.extracted)
+                expected[name] = bytes;
+            for (const char* folder : {"LOGIC/", "PICTURE/", "VIEW/", "SOUND/"})
+                expected[folder] = {};
+            EXPECT_TRUE(kt::readTree(dir.path) == expected);
+        }
+    }
+}
+
+TEST(Faults, ClosedStandardStreams)
+{
+    // Run with standard output, error or input closed (>&-, 2>&-, <&-):
+    // no output file takes their place, so none receives a text meant for
+    // them, and every file is written as in an ordinary run.
+    gw::DemoGame demo = gw::demoGame();
+    for (const std::vector<int>& closed : {std::vector<int>{1}, {2}, {0, 1, 2}}) {
+        SCOPED_TRACE(testing::PrintToString(closed));
+        kt::TempDir dir;
+        gw::writeFiles(dir.path, demo.files);
+        kt::RunResult result = kt::runKro(dir.path, {"-a"}, {.closedStreams = closed});
+        EXPECT_EQ(result.status, 0);
+        gw::Files expected = demo.files;
+        for (const auto& [name, bytes] : demo.extracted)
+            expected[name] = bytes;
+        for (const char* folder : {"LOGIC/", "PICTURE/", "VIEW/", "SOUND/"})
+            expected[folder] = {};
+        EXPECT_TRUE(kt::readTree(dir.path) == expected);
     }
 }
 

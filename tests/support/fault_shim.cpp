@@ -1,5 +1,5 @@
 // Preloaded into kro by the fault tests.
-//   KRO_TEST_RAISE=TERM|INT|HUP|QUIT
+//   KRO_TEST_RAISE=TERM|INT|HUP|QUIT|STOP
 //                            the signal arrives at the first call that
 //                            KRO_TEST_RAISE_AT names:
 //                              create  open(O_TMPFILE) or open(O_CREAT |
@@ -16,10 +16,15 @@
 //                            with EIO, as on a failing disk
 //   KRO_TEST_RENAME_WAIT_MS=N rename() waits N ms first, so that the
 //                            temporary names of many threads are held at once
+//   KRO_TEST_THREADS=N       pthread_create() starts N threads, then fails
+//                            with EAGAIN, as under a limit on processes
+//                            (not under the sanitizers, which start threads
+//                            in the program itself)
 //   KRO_TEST_NEW_LIMIT=N     operator new throws std::bad_alloc for blocks
 //                            of more than N bytes (not under the sanitizers,
 //                            whose operator new is in the program itself)
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -28,6 +33,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <new>
+#include <pthread.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -49,7 +55,12 @@ void raiseAt(const char* call)
         sig = SIGHUP;
     else if (std::strcmp(name, "QUIT") == 0)
         sig = SIGQUIT;
-    std::raise(sig);
+    else if (std::strcmp(name, "STOP") == 0)
+        sig = SIGSTOP;
+    // Once: a stopped process goes on when it is continued.
+    static std::atomic<bool> raised = false;
+    if (!raised.exchange(true))
+        std::raise(sig);
 }
 
 // The descriptors open on the file that KRO_TEST_EIO names.
@@ -171,6 +182,19 @@ extern "C" ssize_t pread64(int fd, void* buffer, std::size_t count, off64_t offs
     using Pread = ssize_t (*)(int, void*, std::size_t, off64_t);
     static Pread next = real<Pread>("pread64");
     return next(fd, buffer, count, offset);
+}
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg)
+{
+    static std::atomic<long> left = [] {
+        const char* setting = std::getenv("KRO_TEST_THREADS");
+        return setting != nullptr ? std::atol(setting) : -1L;
+    }();
+    if (left.load() >= 0 && left.fetch_sub(1) <= 0)
+        return EAGAIN;
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static Create next = real<Create>("pthread_create");
+    return next(thread, attr, start, arg);
 }
 
 void* operator new(std::size_t size)

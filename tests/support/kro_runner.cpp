@@ -151,7 +151,9 @@ RunResult finishProgram(Running& running)
     RunResult result;
     result.out = drain(running.outFd, running.errFd, result.err);
     int status = 0;
-    ::waitpid(running.pid, &status, 0);
+    rusage usage = {};
+    ::wait4(running.pid, &status, 0, &usage);
+    result.peakKiB = usage.ru_maxrss;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.seconds = now() - running.started;
     running = {};

@@ -34,6 +34,7 @@ struct RunResult {
     std::string err;  // standard error
     int status = -1;  // exit status, or 128 + signal
     double seconds = 0;
+    long peakKiB = 0;  // the most memory the program held (its largest resident set)
 };
 
 // A program started and not yet waited for.
