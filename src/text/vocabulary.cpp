@@ -21,18 +21,39 @@ int byteOrZero(GameFile& tok, long long pos)
     return b < 0 ? 0 : b;
 }
 
+// The last run of bytes skipToLastByte went over: from from up to end,
+// where the byte that ends a word (letter) was, or the end of the file
+// (letter -1). Any skip that starts within it ends where it ended, so the
+// letters' lists, which all start in the first 64 KiB and may all run into
+// one word as long as the file, are read through once, not once each.
+struct Skipped {
+    long long from = -1;
+    long long end = -1;  // the byte after the last one read
+    int letter = -1;
+};
+
 // Reads on from pos to the byte with bit 7 set that ends a word, and past
 // it; letter is that byte, or -1 when the file ends first. Returns the
 // number of bytes read. A run of bytes is tested eight at a time.
-long long skipToLastByte(GameFile& tok, long long& pos, int& letter)
+long long skipToLastByte(GameFile& tok, long long& pos, int& letter, Skipped& last)
 {
     constexpr std::uint64_t HIGH_BITS = 0x8080808080808080u;
     long long start = pos;
+    if (last.from >= 0 && last.from <= pos && (pos < last.end || (last.letter < 0 && pos == last.end))) {
+        pos = last.end;
+        letter = last.letter;
+        return pos - start;
+    }
     letter = -1;
+    auto found = [&](int byte) {
+        letter = byte;
+        last = {start, pos, letter};
+        return pos - start;
+    };
     while (true) {
         std::span<const std::uint8_t> run = bytesAt(tok, pos);
         if (run.empty())
-            return pos - start;
+            return found(-1);
         std::size_t k = 0;
         for (std::uint64_t word = 0; k + 8 <= run.size(); k += 8) {
             std::memcpy(&word, run.data() + k, 8);
@@ -41,9 +62,8 @@ long long skipToLastByte(GameFile& tok, long long& pos, int& letter)
         }
         for (; k < run.size(); k++) {
             if (run[k] & 0x80) {
-                letter = run[k];
                 pos += static_cast<long long>(k) + 1;
-                return pos - start;
+                return found(run[k]);
             }
         }
         pos += static_cast<long long>(run.size());
@@ -62,6 +82,7 @@ void listWords(GameFile& tok, std::string& text, const std::function<void(std::s
     // characters of the word before, even one of another letter's list.
     std::array<char, W_NAME_SIZE> w_name{};
     std::array<char, 96> line{};
+    Skipped skipped;
 
     for (int i = 0; i < 26; i++) {
         int length = std::snprintf(line.data(), line.size(), "*** %c\n", 'A' + i);
@@ -84,9 +105,9 @@ void listWords(GameFile& tok, std::string& text, const std::function<void(std::s
                 // A word longer than w_name holds is cut to its first 49
                 // characters; past them only the word's last byte counts.
                 if (same >= static_cast<long long>(W_NAME_SIZE) - 1) {
-                    long long skipped = skipToLastByte(tok, pos, letter);
-                    same += skipped;
-                    characters += skipped;
+                    long long count = skipToLastByte(tok, pos, letter, skipped);
+                    same += count;
+                    characters += count;
                     break;
                 }
                 letter = byteAt(tok, pos++);

@@ -16,6 +16,8 @@
 //                            with EIO, as on a failing disk
 //   KRO_TEST_RENAME_WAIT_MS=N rename() waits N ms first, so that the
 //                            temporary names of many threads are held at once
+//   KRO_TEST_READ_BYTES=PATH the number of bytes that read(), pread() and
+//                            preadv() gave is written to PATH at the exit
 //   KRO_TEST_THREADS=N       pthread_create() starts N threads, then fails
 //                            with EAGAIN, as under a limit on processes
 //                            (not under the sanitizers, which start threads
@@ -28,6 +30,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -72,6 +75,26 @@ void noteOpen(const char* path, int fd)
     if (fd < 0 || static_cast<std::size_t>(fd) >= failingFds.size())
         return;
     failingFds[static_cast<std::size_t>(fd)] = failing != nullptr && std::strcmp(path, failing) == 0;
+}
+
+std::atomic<unsigned long long> bytesRead = 0;
+
+ssize_t counted(ssize_t got)
+{
+    if (got > 0)
+        bytesRead += static_cast<unsigned long long>(got);
+    return got;
+}
+
+__attribute__((destructor)) void reportBytesRead()
+{
+    const char* path = std::getenv("KRO_TEST_READ_BYTES");
+    if (path == nullptr)
+        return;
+    if (FILE* out = std::fopen(path, "w")) {
+        std::fprintf(out, "%llu\n", bytesRead.load());
+        std::fclose(out);
+    }
 }
 
 bool failingRead(int fd)
@@ -163,7 +186,7 @@ extern "C" ssize_t read(int fd, void* buffer, std::size_t count)
         return -1;
     using Read = ssize_t (*)(int, void*, std::size_t);
     static Read next = real<Read>("read");
-    return next(fd, buffer, count);
+    return counted(next(fd, buffer, count));
 }
 
 extern "C" ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset)
@@ -172,7 +195,7 @@ extern "C" ssize_t pread(int fd, void* buffer, std::size_t count, off_t offset)
         return -1;
     using Pread = ssize_t (*)(int, void*, std::size_t, off_t);
     static Pread next = real<Pread>("pread");
-    return next(fd, buffer, count, offset);
+    return counted(next(fd, buffer, count, offset));
 }
 
 extern "C" ssize_t pread64(int fd, void* buffer, std::size_t count, off64_t offset)
@@ -181,7 +204,7 @@ extern "C" ssize_t pread64(int fd, void* buffer, std::size_t count, off64_t offs
         return -1;
     using Pread = ssize_t (*)(int, void*, std::size_t, off64_t);
     static Pread next = real<Pread>("pread64");
-    return next(fd, buffer, count, offset);
+    return counted(next(fd, buffer, count, offset));
 }
 
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg)
@@ -218,7 +241,7 @@ extern "C" ssize_t preadv(int fd, const struct iovec* parts, int count, off_t of
         return -1;
     using Preadv = ssize_t (*)(int, const struct iovec*, int, off_t);
     static Preadv next = real<Preadv>("preadv");
-    return next(fd, parts, count, offset);
+    return counted(next(fd, parts, count, offset));
 }
 
 extern "C" ssize_t preadv64(int fd, const struct iovec* parts, int count, off64_t offset)
@@ -227,5 +250,5 @@ extern "C" ssize_t preadv64(int fd, const struct iovec* parts, int count, off64_
         return -1;
     using Preadv = ssize_t (*)(int, const struct iovec*, int, off64_t);
     static Preadv next = real<Preadv>("preadv64");
-    return next(fd, parts, count, offset);
+    return counted(next(fd, parts, count, offset));
 }

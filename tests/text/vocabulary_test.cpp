@@ -132,3 +132,48 @@ TEST(Vocabulary, AWordLongerThanAnyIntEndToEnd)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
         headings({{'A', "258 " + std::string(49, '\x7F') + "\n"}}));
 }
+
+TEST(Vocabulary, EveryLetterIntoOneLongWord)
+{
+    // All 26 lists start one byte apart and run into one word of 1,000
+    // bytes: each letter lists it cut to 49 characters, and the word's end
+    // found for the first letter serves the others.
+    Bytes tok(52, 0);
+    for (int i = 0; i < 26; i++) {
+        tok[2 * i] = 0;
+        tok[2 * i + 1] = static_cast<std::uint8_t>(52 + i);
+    }
+    tok.resize(52 + 1000, 0);
+    tok.insert(tok.end(), {static_cast<std::uint8_t>(('z' ^ 0x7F) | 0x80), 0x01, 0x02, 0x00});
+    std::map<char, std::string> under;
+    for (char c = 'A'; c <= 'Z'; c++)
+        under[c] = "258 " + std::string(49, '\x7F') + "\n";
+    EXPECT_EQ(listing(tok), headings(under));
+}
+
+TEST(Vocabulary, ALongWordIsReadThroughOnce)
+{
+    // A sparse WORDS.TOK of 256 MiB whose 26 lists all run into one word
+    // as long as the file: the lister reads the file through once, not once
+    // per letter (the fault shim counts the bytes read).
+    kt::TempDir dir;
+    Bytes head(52, 0);
+    for (int i = 0; i < 26; i++)
+        head[2 * i + 1] = static_cast<std::uint8_t>(52 + i);
+    const long long size = 256LL << 20;
+    {
+        std::ofstream out(dir.path / "WORDS.TOK", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        out.seekp(static_cast<std::streamoff>(size - 1));
+        out.put(0);
+    }
+    const std::string counted = (dir.path / "read-bytes").string();
+    kt::RunResult result =
+        kt::runKro(dir.path, {"-w"}, {.env = {"KRO_TEST_READ_BYTES=" + counted}, .faultShim = true});
+    EXPECT_EQ(result.out, kt::BANNER + "\nConverting WORDS.TOK to WORDS.TXT... Done.");
+    std::ifstream in(counted);
+    unsigned long long bytesRead = 0;
+    ASSERT_TRUE(in >> bytesRead);
+    EXPECT_GE(bytesRead, static_cast<unsigned long long>(size));
+    EXPECT_LT(bytesRead, static_cast<unsigned long long>(size) * 3 / 2);
+}
