@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -148,18 +149,39 @@ std::string folderOf(const std::string& name)
     return slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
 }
 
-// The longest file name that the folder can hold. A run writes most of its
-// files into a few folders, so each thread keeps the last answer.
-std::size_t nameMax(const std::string& folder)
+// What the naming needs to know of a folder's file system: the longest
+// file name it holds, and whether a close can fail there. Local file
+// systems write back later and never fail a close; network and user-space
+// ones flush at the close and may report an error there. A run writes most
+// of its files into a few folders, so each thread keeps the last answer.
+struct FolderFacts {
+    std::size_t nameMax = NAME_MAX;
+    bool closeCanFail = true;
+};
+
+FolderFacts folderFacts(const std::string& folder)
 {
+    constexpr unsigned long EXT4 = 0xEF53;
+    constexpr unsigned long XFS = 0x58465342;
+    constexpr unsigned long BTRFS = 0x9123683E;
+    constexpr unsigned long TMPFS = 0x01021994;
     thread_local std::string lastFolder;
-    thread_local std::size_t lastMax = 0;
-    if (lastMax != 0 && folder == lastFolder)
-        return lastMax;
-    long max = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    thread_local FolderFacts last;
+    thread_local bool known = false;
+    if (known && folder == lastFolder)
+        return last;
+    FolderFacts facts;
+    struct statfs fs = {};
+    if (::statfs(folder.empty() ? "." : folder.c_str(), &fs) == 0) {
+        if (fs.f_namelen > 0)
+            facts.nameMax = static_cast<std::size_t>(fs.f_namelen);
+        const auto type = static_cast<unsigned long>(fs.f_type);
+        facts.closeCanFail = type != EXT4 && type != XFS && type != BTRFS && type != TMPFS;
+    }
     lastFolder = folder;
-    lastMax = max > 0 ? static_cast<std::size_t>(max) : NAME_MAX;
-    return lastMax;
+    last = facts;
+    known = true;
+    return facts;
 }
 
 // Gives the file a hidden temporary name beside name, .<name>.kro<pid>-<n>,
@@ -173,7 +195,7 @@ bool withTempName(DumpFile& file, const std::string& name, bool (*make)(DumpFile
     std::string::size_type slash = name.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    std::size_t longest = nameMax(folder);
+    std::size_t longest = folderFacts(folderOf(name)).nameMax;
     for (int attempt = 0; attempt < 100; attempt++) {
         std::string tail = ".kro" + pid;
         tail += "-";
@@ -250,10 +272,13 @@ bool closeAndRename(DumpFile& file)
 // else under a temporary name renamed over the older file.
 bool nameAnonymous(DumpFile& file)
 {
-    // What the file is, so that a close that fails after the file has its
-    // name removes that name only while it is still this file.
+    // What the file is, where a close can fail after the file has its
+    // name, so that the failure removes that name only while it is still
+    // this file. Elsewhere the call is spared: it costs about a tenth of
+    // what making a small file does.
     struct stat own = {};
-    if (::fstat(file.fd, &own) != 0)
+    const bool closeCanFail = folderFacts(folderOf(file.finalName)).closeCanFail;
+    if (closeCanFail && ::fstat(file.fd, &own) != 0)
         return false;
     if (linkAnonymous(file, file.finalName)) {
         bool closed = ::close(file.fd) == 0;
@@ -262,7 +287,7 @@ bool nameAnonymous(DumpFile& file)
         if (closed)
             return true;
         struct stat named = {};
-        if (::lstat(file.finalName.c_str(), &named) == 0 && named.st_dev == own.st_dev && named.st_ino == own.st_ino)
+        if (closeCanFail && ::lstat(file.finalName.c_str(), &named) == 0 && named.st_dev == own.st_dev && named.st_ino == own.st_ino)
             ::unlink(file.finalName.c_str());
         errno = error;
         return false;
