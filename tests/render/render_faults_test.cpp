@@ -46,7 +46,8 @@ TEST(RenderFaults, SignalsUnderManyThreadsRemoveOnlyUnfinishedFiles)
 {
     // kro-render -j 8 -l on 200 logics, half of them with an older listing,
     // stopped by a signal at a moment drawn at random within the time a run
-    // takes. Afterwards no temporary file is left; every older listing is
+    // takes; every other round on a file system without nameless files,
+    // where each file is written under a temporary name. Afterwards no temporary file is left; every older listing is
     // still there or replaced by the whole new one; every listing reported
     // Done. is there, whole; nothing else is in the folder.
     std::vector<std::string> names;
@@ -65,17 +66,21 @@ TEST(RenderFaults, SignalsUnderManyThreadsRemoveOnlyUnfinishedFiles)
     std::mt19937 random(20261225);
     const std::pair<const char*, int> signals[] = {{"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}};
     int stopped = 0;
-    for (int round = 0; round < 45; round++) {
+    for (int round = 0; round < 60; round++) {
         const auto [signalName, number] = signals[round % 3];
         const unsigned delay = std::uniform_int_distribution<unsigned>(0, runMicroseconds)(random);
         SCOPED_TRACE("round " + std::to_string(round) + ", SIG" + signalName + " after " + std::to_string(delay) +
-            " us");
+            " us" + (round % 2 == 1 ? ", under temporary names" : ""));
         kt::TempDir dir;
         gw::Files start = inputs;
         for (std::size_t i = 0; i < names.size(); i += 2)
             start[names[i] + ".txt"] = older;
         gw::writeFiles(dir.path, start);
-        kt::Running running = kt::startProgram(KRO_RENDER_BINARY, dir.path, args);
+        const bool named = round % 2 == 1;
+        kt::RunOptions options;
+        if (named)
+            options = {.env = {"KRO_TEST_NO_TMPFILE=1"}, .faultShim = true};
+        kt::Running running = kt::startProgram(KRO_RENDER_BINARY, dir.path, args, options);
         ::usleep(delay);
         ::kill(running.pid, number);
         kt::RunResult result = kt::finishProgram(running);
@@ -106,7 +111,7 @@ TEST(RenderFaults, SignalsUnderManyThreadsRemoveOnlyUnfinishedFiles)
         }
     }
     // The rounds must have stopped runs, or they test nothing.
-    EXPECT_GT(stopped, 10);
+    EXPECT_GT(stopped, 15);
 }
 
 TEST(RenderFaults, AStoppedRunLeavesAnotherRunsFilesAlone)
