@@ -287,7 +287,8 @@ bool nameAnonymous(DumpFile& file)
         if (closed)
             return true;
         struct stat named = {};
-        if (closeCanFail && ::lstat(file.finalName.c_str(), &named) == 0 && named.st_dev == own.st_dev && named.st_ino == own.st_ino)
+        if (closeCanFail && ::lstat(file.finalName.c_str(), &named) == 0 && named.st_dev == own.st_dev &&
+            named.st_ino == own.st_ino)
             ::unlink(file.finalName.c_str());
         errno = error;
         return false;

@@ -73,21 +73,21 @@ TEST(Faults, SignalsLeaveNoUnfinishedFile)
         const char* name;
         std::vector<std::string> args;
         std::vector<std::string> env;
-        bool olderFile;
         std::string printed;
+        bool olderFile;
         bool replaced = false;
     };
     const std::string allStarted = "\nPlease wait while extracting...\nExtracting LOGIC files... ";
     const Case cases[] = {
-        {"a new file as it is created", {"-a"}, {"KRO_TEST_RAISE_AT=create"}, false, allStarted},
-        {"a new file half written", {"-a"}, {"KRO_TEST_RAISE_AT=write"}, false, allStarted},
-        {"a new file being named", {"-a"}, {"KRO_TEST_RAISE_AT=linkat"}, false, allStarted},
-        {"replacing: named", {"-l", "0"}, {"KRO_TEST_RAISE_AT=linkat"}, true, "Extracting LOGIC.0... "},
-        {"replacing: renamed", {"-l", "0"}, {"KRO_TEST_RAISE_AT=rename"}, true, "Extracting LOGIC.0... ", true},
-        {"replacing under a temporary name: written", {"-l", "0"},
-            {"KRO_TEST_NO_TMPFILE=1", "KRO_TEST_RAISE_AT=write"}, true, "Extracting LOGIC.0... "},
+        {"a new file as it is created", {"-a"}, {"KRO_TEST_RAISE_AT=create"}, allStarted, false},
+        {"a new file half written", {"-a"}, {"KRO_TEST_RAISE_AT=write"}, allStarted, false},
+        {"a new file being named", {"-a"}, {"KRO_TEST_RAISE_AT=linkat"}, allStarted, false},
+        {"replacing: named", {"-l", "0"}, {"KRO_TEST_RAISE_AT=linkat"}, "Extracting LOGIC.0... ", true},
+        {"replacing: renamed", {"-l", "0"}, {"KRO_TEST_RAISE_AT=rename"}, "Extracting LOGIC.0... ", true, true},
+        {"replacing under a temporary name: written", {"-l", "0"}, {"KRO_TEST_NO_TMPFILE=1", "KRO_TEST_RAISE_AT=write"},
+            "Extracting LOGIC.0... ", true},
         {"replacing under a temporary name: renamed", {"-l", "0"},
-            {"KRO_TEST_NO_TMPFILE=1", "KRO_TEST_RAISE_AT=rename"}, true, "Extracting LOGIC.0... ", true},
+            {"KRO_TEST_NO_TMPFILE=1", "KRO_TEST_RAISE_AT=rename"}, "Extracting LOGIC.0... ", true, true},
     };
     for (auto [signal, number] :
         {std::pair{"TERM", SIGTERM}, std::pair{"INT", SIGINT}, std::pair{"HUP", SIGHUP}, std::pair{"QUIT", SIGQUIT}}) {

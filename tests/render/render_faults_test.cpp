@@ -170,7 +170,8 @@ TEST(RenderFaults, TwoInputsWithOneOutputName)
     const Case cases[] = {
         {{"-l", "-o", "out", "a/X", "b/X"}, "Rendering a/X... Done.\nRendering b/X... Error.\n",
             "kro-render: b/X: its output out/X.txt is already written by a/X\n"},
-        {{"-p", "-o", "out", "a/P", "b/P", "a/P"}, "Rendering a/P... Done.\nRendering b/P... Error.\nRendering a/P... Error.\n",
+        {{"-p", "-o", "out", "a/P", "b/P", "a/P"},
+            "Rendering a/P... Done.\nRendering b/P... Error.\nRendering a/P... Error.\n",
             "kro-render: b/P: its output out/P.vis.png is already written by a/P\n"
             "kro-render: a/P: its output out/P.vis.png is already written by a/P\n"},
         {{"-l", "Y", "./Y"}, "Rendering Y... Done.\nRendering ./Y... Error.\n",

@@ -168,8 +168,7 @@ TEST(Vocabulary, ALongWordIsReadThroughOnce)
         out.put(0);
     }
     const std::string counted = (dir.path / "read-bytes").string();
-    kt::RunResult result =
-        kt::runKro(dir.path, {"-w"}, {.env = {"KRO_TEST_READ_BYTES=" + counted}, .faultShim = true});
+    kt::RunResult result = kt::runKro(dir.path, {"-w"}, {.env = {"KRO_TEST_READ_BYTES=" + counted}, .faultShim = true});
     EXPECT_EQ(result.out, kt::BANNER + "\nConverting WORDS.TOK to WORDS.TXT... Done.");
     std::ifstream in(counted);
     unsigned long long bytesRead = 0;
