@@ -367,31 +367,12 @@ bool reaches(const Reader& reader, long long pos, long long target, long long en
     return pos == target;
 }
 
-// The last instruction of the level from pos to end, each if's block
-// skipped whole; false when the walk does not end exactly at end.
-bool lastInstruction(const Reader& reader, long long pos, long long end, Instruction& last)
-{
-    bool any = false;
-    while (pos < end) {
-        last = reader.read(pos, end, nullptr);
-        any = true;
-        if (last.kind == Instruction::IF) {
-            if (last.blockEnd > end)
-                return false;
-            pos = last.blockEnd;
-        } else {
-            pos = last.next;
-        }
-    }
-    return any && pos == end;
-}
-
 // One line of the listing. An instruction's text is made again when the
 // line is written, rather than kept: a message may be listed in thousands
 // of lines, and only the line being written is ever held.
 struct Line {
     int depth = 0;
-    enum Kind { TEXT, INSTRUCTION, JUMP } kind = TEXT;
+    enum Kind { TEXT, INSTRUCTION, JUMP, ELSE_JUMP } kind = TEXT;  // ELSE_JUMP: taken as else, not listed
     std::size_t textStart = 0;  // a TEXT line's text in the walk's text buffer
     std::size_t textLength = 0;
     long long start = -1;  // the instruction it lists, for a label before it
@@ -417,16 +398,18 @@ struct Output {
     }
 };
 
-// A block being listed: its end, which is also where the else rule looks
-// (F), and what to write when it is done.
+// A block being listed, a level of the walk. Its end is also where the
+// else rule looks (F) for the ifs that stand in it.
 struct Frame {
     long long pos;
-    long long end;  // also where the else rule looks (F)
+    long long end;
     int depth;
     enum Kind { TOP, IF_BLOCK, ELSE_BLOCK } kind;
-    long long cutBy = 0;      // an if's block ran this far past its end
-    long long skipJump = -1;  // the jump taken as else, not listed
-    long long elseEnd = -1;   // where the else block ends, when there is one
+    long long cutBy = 0;  // an if's block ran this far past its end
+    // The line of this level's last instruction when that is a jump; -1
+    // when it is anything else, an if (with its block and any else block)
+    // included: the instructions inside those belong to the if alone.
+    std::ptrdiff_t lastJump = -1;
 };
 
 }  // namespace
@@ -473,6 +456,10 @@ LogicListing listLogic(
     auto addInstruction = [&](int depth, const Instruction& ins, long long end) {
         lines.push_back({depth, Line::INSTRUCTION, 0, 0, ins.start, end});
     };
+    // One walk serves the listing and the else rule: a block's lines are
+    // listed as it is walked, and when it is done, its last instruction
+    // decides whether the if takes an else; the jump taken as else is then
+    // marked as not listed.
     while (!frames.empty()) {
         Frame& frame = frames.back();
         if (frame.pos >= frame.end) {
@@ -480,12 +467,23 @@ LogicListing listLogic(
             frames.pop_back();
             if (done.kind == Frame::TOP)
                 break;
-            int depth = done.depth - 1;
-            if (done.kind == Frame::IF_BLOCK && done.elseEnd >= 0) {
-                add(depth, "} else {");
-                frames.push_back({done.end, done.elseEnd, done.depth, Frame::ELSE_BLOCK});
-                continue;
+            Frame& parent = frames.back();
+            parent.lastJump = -1;  // the if, with its blocks, is the parent's last instruction
+            const int depth = done.depth - 1;
+            // Else: the block, whole, ends with a jump forward over the
+            // instructions of the parent's level, to one of them or to its end.
+            if (done.kind == Frame::IF_BLOCK && done.cutBy == 0 && done.lastJump >= 0) {
+                Line& jump = lines[static_cast<std::size_t>(done.lastJump)];
+                const long long target = jump.target;
+                if (target >= done.end && target <= parent.end && reaches(reader, done.end, target, parent.end)) {
+                    jump.kind = Line::ELSE_JUMP;
+                    parent.pos = target;
+                    add(depth, "} else {");
+                    frames.push_back({done.end, target, done.depth, Frame::ELSE_BLOCK});
+                    continue;
+                }
             }
+            parent.pos = done.end;
             add(depth, "}");
             if (done.cutBy > 0) {
                 add(depth, "// block cut: it ran " + std::to_string(done.cutBy) + " bytes past its end");
@@ -493,19 +491,16 @@ LogicListing listLogic(
             }
             continue;
         }
-        if (frame.pos == frame.skipJump) {
-            listing.spans.push_back({frame.pos, frame.pos + 3});
-            frame.pos += 3;
-            continue;
-        }
         Instruction ins = reader.read(frame.pos, frame.end, nullptr);
         listing.spans.push_back({ins.start, ins.next});
+        frame.lastJump = -1;
         switch (ins.kind) {
         case Instruction::COMMAND:
             addInstruction(frame.depth, ins, frame.end);
             frame.pos = ins.next;
             break;
         case Instruction::JUMP_TO:
+            frame.lastJump = static_cast<std::ptrdiff_t>(lines.size());
             lines.push_back({frame.depth, Line::JUMP, 0, 0, ins.start, 0, ins.target});
             frame.pos = ins.next;
             break;
@@ -522,20 +517,10 @@ LogicListing listLogic(
             break;
         case Instruction::IF: {
             addInstruction(frame.depth, ins, frame.end);
+            // The parent goes on when the block, and any else block, is done.
             const long long blockEnd = std::min(ins.blockEnd, frame.end);
             Frame block{ins.next, blockEnd, frame.depth + 1, Frame::IF_BLOCK};
             block.cutBy = ins.blockEnd - blockEnd;
-            frame.pos = blockEnd;
-            // Else: the block, whole, ends with a jump forward over the
-            // instructions of this level, to one of them or to the end.
-            Instruction last;
-            if (block.cutBy == 0 && lastInstruction(reader, ins.next, blockEnd, last) &&
-                last.kind == Instruction::JUMP_TO && last.target >= blockEnd && last.target <= frame.end &&
-                reaches(reader, blockEnd, last.target, frame.end)) {
-                block.skipJump = last.start;
-                block.elseEnd = last.target;
-                frame.pos = last.target;
-            }
             frames.push_back(block);
             break;
         }
@@ -549,7 +534,7 @@ LogicListing listLogic(
     std::vector<int> labels(static_cast<std::size_t>(codeEnd + 1), 0);
     std::vector<bool> starts(static_cast<std::size_t>(codeEnd + 1), false);
     for (const Line& line : lines)
-        if (line.start >= 0)
+        if (line.start >= 0 && line.kind != Line::ELSE_JUMP)
             starts[static_cast<std::size_t>(line.start)] = true;
     auto labelled = [&](long long target) {
         return target >= 0 && target <= codeEnd && (target == codeEnd || starts[static_cast<std::size_t>(target)]);
@@ -566,6 +551,8 @@ LogicListing listLogic(
     for (const Line& line : lines) {
         if (out.stopped)
             break;
+        if (line.kind == Line::ELSE_JUMP)
+            continue;
         if (line.start >= 0 && labels[static_cast<std::size_t>(line.start)] != 0)
             listing.text.append("Label")
                 .append(std::to_string(labels[static_cast<std::size_t>(line.start)]))
@@ -589,6 +576,8 @@ LogicListing listLogic(
             break;
         case Line::TEXT:
             listing.text.append(texts, line.textStart, line.textLength);
+            break;
+        case Line::ELSE_JUMP:
             break;
         }
         listing.text += '\n';

@@ -323,6 +323,19 @@ TEST(LogicListing, Structure)
         {"else at two depths", "FF 07 01 FF 10 00 FF 07 02 FF 05 00 0C 0A FE 02 00 0C 0B FE 02 00 0C 0C 00",
             "if (isset(f1)) {\n  if (isset(f2)) {\n    set(f10);\n  } else {\n    set(f11);\n  }\n} else {\n"
             "  set(f12);\n}\nreturn();\n"},
+        // if (f1) { if (f2) { A } else { goto end } } else { C } end:
+        {"else at two depths, the inner else ending in a goto",
+            "FF 07 01 FF 11 00 FF 07 02 FF 05 00 0C 0A FE 03 00 FE 05 00 FE 02 00 0C 0C 00",
+            "if (isset(f1)) {\n  if (isset(f2)) {\n    set(f10);\n  } else {\n    goto(Label1);\n  }\n} else {\n"
+            "  set(f12);\n}\nLabel1:\nreturn();\n"},
+        // The jump that ends an inner else block is that block's: the outer
+        // block ends with the inner if, so it takes no else, whether the
+        // jump goes to the outer block's end or past what follows it.
+        {"an inner else's goto to the outer block's end", "FF 07 01 FF 0C 00 FF 07 02 FF 03 00 FE 03 00 FE 00 00 00",
+            "if (isset(f1)) {\n  if (isset(f2)) {\n  } else {\n    goto(Label1);\n  }\n}\nLabel1:\nreturn();\n"},
+        {"an inner else's goto past what follows the outer block",
+            "FF FF 0A 00 FF FF 03 00 FE 03 00 FE 02 00 01 05 00",
+            "if () {\n  if () {\n  } else {\n    goto(Label1);\n  }\n}\nincrement(v5);\nLabel1:\nreturn();\n"},
         // if (f1) { A } else if (f2) { B } else { C }
         {"an else-if chain", "FF 07 01 FF 05 00 0C 0A FE 0D 00 FF 07 02 FF 05 00 0C 0B FE 02 00 0C 0C 00",
             "if (isset(f1)) {\n  set(f10);\n} else {\n  if (isset(f2)) {\n    set(f11);\n  } else {\n    set(f12);\n  "
