@@ -373,7 +373,7 @@ bool reaches(const Reader& reader, long long pos, long long target, long long en
 struct Line {
     int depth = 0;
     enum Kind { TEXT, INSTRUCTION, JUMP, ELSE_JUMP } kind = TEXT;  // ELSE_JUMP: taken as else, not listed
-    std::size_t textStart = 0;  // a TEXT line's text in the walk's text buffer
+    std::size_t textStart = 0;                                     // a TEXT line's text in the walk's text buffer
     std::size_t textLength = 0;
     long long start = -1;  // the instruction it lists, for a label before it
     long long end = 0;     // an INSTRUCTION's block end, as it was read

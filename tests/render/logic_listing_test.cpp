@@ -333,8 +333,7 @@ TEST(LogicListing, Structure)
         // jump goes to the outer block's end or past what follows it.
         {"an inner else's goto to the outer block's end", "FF 07 01 FF 0C 00 FF 07 02 FF 03 00 FE 03 00 FE 00 00 00",
             "if (isset(f1)) {\n  if (isset(f2)) {\n  } else {\n    goto(Label1);\n  }\n}\nLabel1:\nreturn();\n"},
-        {"an inner else's goto past what follows the outer block",
-            "FF FF 0A 00 FF FF 03 00 FE 03 00 FE 02 00 01 05 00",
+        {"an inner else's goto past what follows the outer block", "FF FF 0A 00 FF FF 03 00 FE 03 00 FE 02 00 01 05 00",
             "if () {\n  if () {\n  } else {\n    goto(Label1);\n  }\n}\nincrement(v5);\nLabel1:\nreturn();\n"},
         // if (f1) { A } else if (f2) { B } else { C }
         {"an else-if chain", "FF 07 01 FF 05 00 0C 0A FE 0D 00 FF 07 02 FF 05 00 0C 0B FE 02 00 0C 0C 00",
@@ -417,6 +416,95 @@ TEST(LogicListing, DamagedFiles)
         LogicListing listing = listLogic(c.logic, "LOGIC.1", KEY);
         EXPECT_EQ(listing.text, c.listing);
         EXPECT_EQ(listing.damaged, std::string(c.name) != "no message section");
+    }
+}
+
+// A small compiler of structured code, as the game's compiler writes it:
+// an if with an else ends its block with a jump over the else block. A
+// goto (to the return at the end of the code) stands in the middle of a
+// block or last in an else block, never where it could read as an else.
+struct Source {
+    std::mt19937 random;
+    Bytes code;
+    std::string listing;
+    std::vector<std::size_t> gotos;  // where each goto's offset is to go
+    int flags = 0;
+
+    int draw(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
+
+    void line(int depth, const std::string& text) { listing += std::string(2 * depth, ' ') + text + "\n"; }
+
+    void put16(std::size_t at, std::size_t value)
+    {
+        code[at] = static_cast<std::uint8_t>(value);
+        code[at + 1] = static_cast<std::uint8_t>(value >> 8);
+    }
+
+    void block(int depth, bool elseBlock)
+    {
+        const int statements = draw(4);
+        for (int i = 0; i < statements; i++) {
+            const bool last = i == statements - 1;
+            const int kind = draw(depth < 6 ? 4 : 2);
+            if (kind == 0 || (kind == 1 && last && !elseBlock)) {
+                const int flag = ++flags % 250;
+                code.insert(code.end(), {0x0C, static_cast<std::uint8_t>(flag)});
+                line(depth, "set(f" + std::to_string(flag) + ");");
+            } else if (kind == 1) {
+                gotos.push_back(code.size() + 1);
+                code.insert(code.end(), {0xFE, 0x00, 0x00});
+                line(depth, "goto(Label1);");
+            } else {
+                ifElse(depth, draw(2) == 0);
+            }
+        }
+    }
+
+    void ifElse(int depth, bool withElse)
+    {
+        const int flag = ++flags % 250;
+        code.insert(code.end(), {0xFF, 0x07, static_cast<std::uint8_t>(flag), 0xFF, 0x00, 0x00});
+        const std::size_t length = code.size() - 2;
+        line(depth, "if (isset(f" + std::to_string(flag) + ")) {");
+        block(depth + 1, false);
+        if (!withElse) {
+            put16(length, code.size() - length - 2);
+            line(depth, "}");
+            return;
+        }
+        code.insert(code.end(), {0xFE, 0x00, 0x00});
+        put16(length, code.size() - length - 2);
+        const std::size_t jump = code.size() - 2;
+        line(depth, "} else {");
+        block(depth + 1, true);
+        put16(jump, code.size() - jump - 2);
+        line(depth, "}");
+    }
+
+    // The whole code: a block, then return(), which every goto jumps to.
+    void compile()
+    {
+        block(0, false);
+        for (std::size_t at : gotos)
+            put16(at, code.size() - at - 2);
+        if (!gotos.empty())
+            listing += "Label1:\n";
+        code.push_back(0x00);
+        listing += "return();\n";
+    }
+};
+
+TEST(LogicListing, GeneratedCodeWithElseAtEveryDepth)
+{
+    // Structured code of up to seven levels, ifs with and without else in
+    // every place, gotos in the middle of blocks and at the ends of else
+    // blocks: each lists as its source reads.
+    for (std::uint32_t seed = 1; seed <= 3000; seed++) {
+        Source source;
+        source.random.seed(seed);
+        source.compile();
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        ASSERT_EQ(codeOf(gw::makeLogic(source.code, {})), source.listing);
     }
 }
 
