@@ -11,7 +11,7 @@
 
 #include "common/dump_file.h"
 #include "gamefiles/extract.h"
-#include "text/logic_messages.h"
+#include "logic/logic_messages.h"
 #include "text/text_cipher.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

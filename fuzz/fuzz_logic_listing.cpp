@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "render/logic_listing.h"
+#include "logic/logic_listing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "midi_reader.h"
-#include "render/sound_midi.h"
+#include "sound/sound_midi.h"
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include "common/paths.h"
+
 namespace {
 
 // The private temporary names in use, kept in plain arrays so that a signal
@@ -143,10 +145,11 @@ void dropFile(DumpFile& file)
     removeTemp(file);
 }
 
+// The folder a file of name goes in, "." for the current one.
 std::string folderOf(const std::string& name)
 {
-    std::string::size_type slash = name.rfind('/');
-    return slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
+    const std::string_view folder = folderPart(name);
+    return folder.empty() ? std::string(".") : std::string(folder);
 }
 
 // What the naming needs to know of a folder's file system: the longest
@@ -192,18 +195,17 @@ FolderFacts folderFacts(const std::string& folder)
 bool withTempName(DumpFile& file, const std::string& name, bool (*make)(DumpFile&))
 {
     static const std::string pid = std::to_string(::getpid());
-    std::string::size_type slash = name.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    const std::string_view folder = folderPart(name);
+    const std::string_view base = baseName(name);
     std::size_t longest = folderFacts(folderOf(name)).nameMax;
     for (int attempt = 0; attempt < 100; attempt++) {
         std::string tail = ".kro" + pid;
         tail += "-";
         tail += std::to_string(attempt);
         std::size_t room = longest > tail.size() + 1 ? longest - tail.size() - 1 : 0;
-        std::string tempName = folder;
+        std::string tempName(folder);
         tempName += ".";
-        tempName.append(base, 0, room);
+        tempName += base.substr(0, room);
         tempName += tail;
         enterSection();
         bool made = takeSlot(file, tempName) && make(file);

@@ -14,7 +14,7 @@
 #include "decoders/picture.h"
 #include "gamefiles/directory.h"
 #include "gamefiles/discovery.h"
-#include "text/logic_messages.h"
+#include "logic/logic_messages.h"
 
 namespace {
 

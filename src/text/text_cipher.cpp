@@ -15,13 +15,19 @@ void loadTextKey()
     TEXT_KEY = setting != nullptr && setting[0] != '\0' ? setting : DEFAULT_TEXT_KEY;
 }
 
-void decryptText(char* buffer, long length)
+void cipherBytes(std::span<std::uint8_t> bytes, std::string_view key)
 {
-    const std::size_t keyLength = TEXT_KEY.size();
+    const std::size_t keyLength = key.size();
     std::size_t cnt = 0;
-    for (long i = 0; i < length; i++) {
-        buffer[i] = static_cast<char>(buffer[i] ^ TEXT_KEY[cnt]);
+    for (std::uint8_t& b : bytes) {
+        b = static_cast<std::uint8_t>(b ^ static_cast<std::uint8_t>(key[cnt]));
         if (++cnt == keyLength)
             cnt = 0;
     }
+}
+
+void decryptText(char* buffer, long length)
+{
+    if (length > 0)
+        cipherBytes({reinterpret_cast<std::uint8_t*>(buffer), static_cast<std::size_t>(length)}, TEXT_KEY);
 }

@@ -1,7 +1,10 @@
 // The text cipher: a repeating XOR with the text key.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 // The key, "Lorn Pethic" unless the environment variable KRO_TEXT_KEY is set
 // and not empty; then its bytes are the key, whatever their number.
@@ -10,6 +13,9 @@ extern std::string TEXT_KEY;
 // Reads the key setting; called once when the program starts.
 void loadTextKey();
 
-// Ciphers length bytes of buffer in place, key position 0 at the first byte.
-// The same call deciphers.
+// Ciphers length bytes of buffer in place with TEXT_KEY, key position 0 at
+// the first byte. The same call deciphers.
 void decryptText(char* buffer, long length);
+
+// The same over bytes, with any key that is not empty.
+void cipherBytes(std::span<std::uint8_t> bytes, std::string_view key);

@@ -4,7 +4,7 @@
 // w word, c controller; empty for none). said, a test, takes a count byte and
 // that many two-byte word numbers instead ("*").
 // Written out once from the interpreter's command list; a row per command.
-#include "render/logic_commands.h"
+#include "logic/logic_commands.h"
 
 const std::array<LogicCommand, ACTION_COMMAND_COUNT> ACTION_COMMANDS = {{
     {"return", ""},                // 0

@@ -1,6 +1,8 @@
 // kro-render's command line: texts, statuses, outputs, and the whole demo.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "demo_game.h"
 #include "game_writer.h"
 #include "kro_runner.h"
@@ -15,8 +17,11 @@ const std::string USAGE = "Usage: kro-render -p [-n] FILE...    pictures: FILE.v
                           "       kro-render -s FILE...         sounds: FILE.mid\n"
                           "       kro-render -h | --help        this usage\n"
                           "       kro-render --version          the version\n"
-                          "Options, in any order before the files: -n native scale; -o DIR outputs into DIR;\n"
-                          "-j N up to N files at once; -- ends the options.\n";
+                          "Options, in any order before the files: -n native scale (-p, -v);\n"
+                          "-o DIR outputs into DIR; -j N up to N files at once (1 to 1024); -- ends them.\n";
+
+// A wrong command line: what is wrong, then the usage.
+std::string wrong(const std::string& what) { return "kro-render: " + what + "\n" + USAGE; }
 
 kt::RunResult render(const kt::TempDir& dir, const std::vector<std::string>& args)
 {
@@ -37,17 +42,19 @@ TEST(RenderCommandLine, UsageAndFailures)
     };
     const std::string missing = "kro-render: cannot read missing: No such file or directory\n";
     const Case cases[] = {
-        // Wrong command lines: the usage on standard error.
-        {{}, "", USAGE, 2},
-        {{"-p"}, "", USAGE, 2},
-        {{"-p", "-n"}, "", USAGE, 2},
-        {{"-x", "P"}, "", USAGE, 2},
-        {{"-pv", "P"}, "", USAGE, 2},
-        {{"-l", "-n", "L"}, "", USAGE, 2},
-        {{"-s", "-n", "S"}, "", USAGE, 2},
-        {{"-p", "-o"}, "", USAGE, 2},
-        {{"-p", "-o", "missing", "P"}, "", "kro-render: missing is not a folder\n" + USAGE, 2},
-        {{"-n", "P"}, "", USAGE, 2},
+        // Wrong command lines: what is wrong, then the usage, on standard error.
+        {{}, "", wrong("no mode: one of -p, -v, -l, -s is needed"), 2},
+        {{"-p"}, "", wrong("no file given"), 2},
+        {{"-p", "-n"}, "", wrong("no file given"), 2},
+        {{"-x", "P"}, "", wrong("unknown option -x"), 2},
+        {{"--bogus", "P"}, "", wrong("unknown option --bogus"), 2},
+        {{"-pv", "P"}, "", wrong("-p and -v: one mode at a time"), 2},
+        {{"-l", "-s", "L"}, "", wrong("-l and -s: one mode at a time"), 2},
+        {{"-l", "-n", "L"}, "", wrong("-n is for -p and -v, not -l"), 2},
+        {{"-s", "-n", "S"}, "", wrong("-n is for -p and -v, not -s"), 2},
+        {{"-p", "-o"}, "", wrong("-o needs a folder"), 2},
+        {{"-p", "-o", "missing", "P"}, "", wrong("missing is not a folder"), 2},
+        {{"-n", "P"}, "", wrong("no mode: one of -p, -v, -l, -s is needed"), 2},
         // Help and version on standard output.
         {{"-h"}, USAGE, "", 0},
         {{"--help", "-p"}, USAGE, "", 0},
@@ -56,7 +63,7 @@ TEST(RenderCommandLine, UsageAndFailures)
         {{"-pn", "P"}, "Rendering P... Done.\n", "", 0},
         {{"-n", "-p", "P"}, "Rendering P... Done.\n", "", 0},
         {{"-p", "--", "-P"}, "Rendering -P... Done.\n", "", 0},
-        {{"-p", "-P"}, "", USAGE, 2},
+        {{"-p", "-P"}, "", wrong("unknown option -P"), 2},
         // Per-file errors: Error. on the file's line, the reason on standard error.
         {{"-p", "missing"}, "Rendering missing... Error.\n", missing, 1},
         {{"-p", "D"}, "Rendering D... Error.\n", "kro-render: cannot read D: Is a directory\n", 1},
@@ -67,6 +74,9 @@ TEST(RenderCommandLine, UsageAndFailures)
         {{"-v", "-n", "V", "V.cels.png"}, "Rendering V... Done.\n", "", 0},
         {{"-p", "P.vis.png", "L.txt", "S.mid"}, "", "", 0},
     };
+    std::istringstream lines(USAGE);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 80u) << line;
     for (const Case& c : cases) {
         std::string line;
         for (const std::string& arg : c.args)
@@ -290,12 +300,20 @@ TEST(RenderCommandLine, ThreadCounts)
 {
     kt::TempDir dir;
     gw::writeFiles(dir.path, {{"V", gw::hex("01 01 00 00 00")}});
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"-v", "-j", "0", "V"}, {"-v", "-j", "x", "V"},
-             {"-v", "-j", "2x", "V"}, {"-v", "-j"}, {"-v", "-n", "-j", "V"}}) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"-v", "-j", "0", "V"}, "-j takes a number from 1 to 1024, not 0"},
+        {{"-v", "-j", "2000", "V"}, "-j takes a number from 1 to 1024, not 2000"},
+        {{"-v", "-j", "abc", "V"}, "-j takes a number from 1 to 1024, not abc"},
+        {{"-v", "-j2x", "V"}, "-j takes a number from 1 to 1024, not 2x"},
+        {{"-v", "-j"}, "-j needs a number from 1 to 1024"},
+        {{"-v", "-n", "-j", "V"}, "-j takes a number from 1 to 1024, not V"},
+    };
+    for (const auto& [args, what] : cases) {
         kt::RunResult result = render(dir, args);
-        EXPECT_EQ(result.err, USAGE);
+        EXPECT_EQ(result.err, wrong(what));
         EXPECT_EQ(result.status, 2);
     }
+    EXPECT_EQ(render(dir, {"-v", "-j1024", "V"}).status, 0);
     EXPECT_EQ(render(dir, {"-v", "-j", "3", "-n", "V"}).out, "Rendering V... Done.\n");
     EXPECT_EQ(render(dir, {"-v", "-n", "-j", "3", "V"}).status, 0);
 }

@@ -4,7 +4,7 @@
 
 #include "game_writer.h"
 #include "midi_reader.h"
-#include "render/sound_midi.h"
+#include "sound/sound_midi.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "game_writer.h"
-#include "render/logic_listing.h"
+#include "logic/logic_listing.h"
 
 namespace {
 

@@ -1,31 +1,19 @@
 // A LOGIC file as readable text: its code as nested if/else blocks of named
-// commands, and its messages.
-//
-// The file: L (two bytes, low first), L bytes of code, then the message
-// section at S = L + 2: the count N, two bytes (the end of the text, not
-// needed here), N two-byte pointers counted from S + 1, and the text, each
-// message ending at a zero byte.
-//
-// The code: 0x00 to 0xB6 are action commands with one byte per argument;
-// 0xFF opens an if: tests up to the next 0xFF where a test opcode would
-// stand, then the two-byte length of the block that follows; 0xFE is a jump
-// by a signed two-byte offset from the byte after it. An if whose block ends
-// with a jump over the code that follows it is how a compiler writes else.
-#include "render/logic_listing.h"
+// commands, and its messages. The decoder reads the instructions; this
+// writes them. An if whose block ends with a jump over the code that
+// follows it is how a compiler writes else.
+#include "logic/logic_listing.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "render/logic_commands.h"
+#include "common/bytes.h"
+#include "logic/logic_commands.h"
+#include "logic/logic_decoder.h"
+#include "logic/logic_messages.h"
 
 namespace {
-
-constexpr std::uint8_t IF_OPEN = 0xFF;
-constexpr std::uint8_t JUMP = 0xFE;
-constexpr std::uint8_t TEST_OR = 0xFC;
-constexpr std::uint8_t TEST_NOT = 0xFD;
-constexpr std::uint8_t SAID = 0x0E;
 
 std::string hexByte(std::uint8_t b)
 {
@@ -77,154 +65,53 @@ void appendQuoted(std::string& text, std::span<const std::uint8_t> bytes)
     text += '"';
 }
 
-// The message section, with the text in the reading that fits it.
-struct Messages {
-    std::vector<std::uint8_t> bytes;  // the file, its text as chosen
-    long long section = 0;            // S
-    int count = 0;                    // N
-    bool enciphered = false;
-
-    // The first byte of message k, or -1 when there is no message k.
-    long long start(int k) const
-    {
-        if (k < 1 || k > count)
-            return -1;
-        long long at = section + 3 + 2LL * (k - 1);
-        if (at + 2 > static_cast<long long>(bytes.size()))
-            return -1;
-        int pointer = bytes[static_cast<std::size_t>(at)] | bytes[static_cast<std::size_t>(at) + 1] << 8;
-        return pointer == 0 ? -1 : section + 1 + pointer;
-    }
-
-    // Message k's text, when it exists and starts inside the file; unterminated
-    // is set when the file ends before its zero byte.
-    bool text(int k, std::span<const std::uint8_t>& text, bool& unterminated) const
-    {
-        long long first = start(k);
-        if (first < 0 || first >= static_cast<long long>(bytes.size()))
-            return false;
-        auto begin = bytes.begin() + first;
-        auto end = std::find(begin, bytes.end(), 0);
-        unterminated = end == bytes.end();
-        text = {&*begin, static_cast<std::size_t>(end - begin)};
-        return true;
-    }
-};
-
-Messages readMessages(std::span<const std::uint8_t> logic, long long section, bool cut, std::string_view key)
-{
-    Messages messages;
-    messages.bytes.assign(logic.begin(), logic.end());
-    messages.section = section;
-    const long long size = static_cast<long long>(logic.size());
-    if (cut || section >= size)
-        return messages;
-    messages.count = logic[static_cast<std::size_t>(section)];
-    const long long textStart = std::min(size, section + 3 + 2LL * messages.count);
-    if (key.empty() || textStart >= size)
-        return messages;
-
-    // The two readings of the text, plain and deciphered, judged by the
-    // terminators before the messages that follow each other, then by the
-    // bytes that text is made of; plain when they tie.
-    std::vector<std::uint8_t> deciphered(logic.begin() + textStart, logic.end());
-    for (std::size_t j = 0; j < deciphered.size(); j++)
-        deciphered[j] = static_cast<std::uint8_t>(deciphered[j] ^ static_cast<std::uint8_t>(key[j % key.size()]));
-    std::span<const std::uint8_t> plain = logic.subspan(static_cast<std::size_t>(textStart));
-    auto terminators = [&](std::span<const std::uint8_t> reading) {
-        long long found = reading.back() == 0 ? 1 : 0;
-        for (int k = 2; k <= messages.count; k++) {
-            long long first = messages.start(k);
-            if (first - 1 >= textStart && first < size && reading[static_cast<std::size_t>(first - 1 - textStart)] == 0)
-                found++;
-        }
-        return found;
-    };
-    auto printable = [](std::span<const std::uint8_t> reading) {
-        return std::count_if(reading.begin(), reading.end(),
-            [](std::uint8_t b) { return b == 0x00 || b == 0x0A || (b >= 0x20 && b <= 0x7E); });
-    };
-    long long plainTerminators = terminators(plain);
-    long long cipherTerminators = terminators(deciphered);
-    bool useDeciphered = cipherTerminators != plainTerminators ? cipherTerminators > plainTerminators
-                                                               : printable(deciphered) > printable(plain);
-    if (useDeciphered) {
-        std::copy(deciphered.begin(), deciphered.end(), messages.bytes.begin() + textStart);
-        messages.enciphered = true;
-    }
-    return messages;
-}
-
-// One instruction as read at pos, within a block that ends at end.
-struct Instruction {
-    enum Kind { COMMAND, IF, JUMP_TO, UNKNOWN_BYTE, UNKNOWN_TEST, CUT } kind = COMMAND;
-    long long start = 0;
-    long long next = 0;      // the byte after it (for an if: after its length, where its block starts)
-    long long blockEnd = 0;  // an if's block end as its length gives it
-    long long target = 0;    // a jump's target
-};
-
-class Reader {
+// Writes instructions as the lines of the listing.
+class Writer {
 public:
-    Reader(std::span<const std::uint8_t> logic, const Messages& messages)
+    Writer(std::span<const std::uint8_t> logic, const Messages& messages)
         : logic_(logic)
         , messages_(messages)
     {
     }
 
-    // Reads the instruction at pos, which is below end; with text given, the
-    // line (for all but a jump) is appended to it as well.
-    Instruction read(long long pos, long long end, std::string* text) const
+    // The line of the instruction at pos, read within end (not for a jump,
+    // whose line needs the labels).
+    void line(std::string& text, long long pos, long long end)
     {
-        Instruction ins;
-        ins.start = pos;
-        std::uint8_t b = at(pos);
-        if (b < ACTION_COMMAND_COUNT) {
-            const LogicCommand& command = ACTION_COMMANDS[b];
-            long long argc = static_cast<long long>(std::char_traits<char>::length(command.args));
-            if (pos + 1 + argc > end)
-                return cutAt(pos, end, text);
-            ins.next = pos + 1 + argc;
-            if (text) {
-                text->append(command.name).append("(");
-                appendArguments(*text, command.args, pos + 1);
-                text->append(");");
-            }
-            return ins;
+        const Instruction ins = decodeInstruction(logic_, pos, end, &conditions_);
+        switch (ins.kind) {
+        case Instruction::COMMAND: {
+            const LogicCommand& command = ACTION_COMMANDS[ins.opcode];
+            text.append(command.name).append("(");
+            appendArguments(text, command.args, ins.args);
+            text.append(");");
+            break;
         }
-        if (b == JUMP) {
-            if (pos + 3 > end)
-                return cutAt(pos, end, text);
-            ins.kind = Instruction::JUMP_TO;
-            ins.next = pos + 3;
-            ins.target = pos + 3 + static_cast<std::int16_t>(at(pos + 1) | at(pos + 2) << 8);
-            return ins;
+        case Instruction::IF:
+            text.append("if (");
+            appendConditions(text);
+            text.append(") {");
+            break;
+        case Instruction::UNKNOWN_BYTE:
+            text.append("// unknown byte ").append(hexByte(ins.opcode));
+            break;
+        case Instruction::UNKNOWN_TEST:
+            text.append("// unknown test byte ")
+                .append(hexByte(ins.opcode))
+                .append(": ")
+                .append(hexBytes(logic_, static_cast<std::size_t>(ins.start), static_cast<std::size_t>(ins.next)));
+            break;
+        case Instruction::CUT:
+            text.append("// cut: ")
+                .append(hexBytes(logic_, static_cast<std::size_t>(ins.start), static_cast<std::size_t>(ins.next)));
+            break;
+        case Instruction::JUMP_TO:
+            break;
         }
-        if (b == IF_OPEN)
-            return readIf(pos, end, text);
-        ins.kind = Instruction::UNKNOWN_BYTE;
-        ins.next = pos + 1;
-        if (text)
-            text->append("// unknown byte ").append(hexByte(b));
-        return ins;
     }
 
 private:
     std::uint8_t at(long long pos) const { return logic_[static_cast<std::size_t>(pos)]; }
-
-    Instruction cutAt(long long pos, long long end, std::string* text) const
-    {
-        Instruction ins;
-        ins.kind = Instruction::CUT;
-        ins.start = pos;
-        ins.next = end;
-        if (text) {
-            text->clear();
-            text->append("// cut: ")
-                .append(hexBytes(logic_, static_cast<std::size_t>(pos), static_cast<std::size_t>(end)));
-        }
-        return ins;
-    }
 
     void appendArgument(std::string& text, char type, std::uint8_t value) const
     {
@@ -250,112 +137,71 @@ private:
         }
     }
 
-    Instruction readIf(long long pos, long long end, std::string* text) const
+    // Tests joined by &&, or-groups in brackets with their tests joined by ||.
+    void appendConditions(std::string& text) const
     {
-        Instruction ins;
-        ins.kind = Instruction::IF;
-        ins.start = pos;
-        std::string tests;
-        std::string group;
+        bool first = true;
         bool inGroup = false;
         bool groupHasTest = false;
-        bool negate = false;
-        bool first = true;
-        auto addTest = [&](const std::string& test) {
-            std::string written = (negate ? "!" : "") + test;
-            negate = false;
-            if (inGroup) {
-                group += (groupHasTest ? " || " : "") + written;
-                groupHasTest = true;
-            } else {
-                tests += (first ? "" : " && ") + written;
+        for (const Condition& condition : conditions_) {
+            switch (condition.kind) {
+            case Condition::GROUP_OPEN:
+                text += first ? "(" : " && (";
                 first = false;
-            }
-        };
-        auto closeGroup = [&] {
-            tests += (first ? "" : " && ") + ("(" + group + ")");
-            first = false;
-            group.clear();
-            inGroup = false;
-            groupHasTest = false;
-        };
-        long long p = pos + 1;
-        while (true) {
-            if (p >= end)
-                return cutAt(pos, end, text);
-            std::uint8_t b = at(p);
-            if (b == IF_OPEN) {
-                p++;
+                inGroup = true;
+                groupHasTest = false;
+                break;
+            case Condition::GROUP_CLOSE:
+                text += ")";
+                inGroup = false;
+                break;
+            case Condition::TEST:
+                if (inGroup) {
+                    text += groupHasTest ? " || " : "";
+                    groupHasTest = true;
+                } else {
+                    text += first ? "" : " && ";
+                    first = false;
+                }
+                if (condition.negated)
+                    text += '!';
+                appendTest(text, condition);
                 break;
             }
-            if (b == TEST_NOT) {
-                negate = true;
-                p++;
-            } else if (b == TEST_OR) {
-                if (inGroup) {
-                    closeGroup();
-                } else {
-                    inGroup = true;
-                    // A negation before the group is its first test's.
-                }
-                p++;
-            } else if (b == SAID) {
-                if (p + 2 > end)
-                    return cutAt(pos, end, text);
-                int words = at(p + 1);
-                if (p + 2 + 2LL * words > end)
-                    return cutAt(pos, end, text);
-                std::string list;
-                for (int w = 0; w < words; w++)
-                    list += (w ? ", " : "") + std::to_string(at(p + 2 + 2LL * w) | at(p + 3 + 2LL * w) << 8);
-                if (text)
-                    addTest("said(" + list + ")");
-                p += 2 + 2LL * words;
-            } else if (b < TEST_COMMAND_COUNT) {
-                const LogicCommand& command = TEST_COMMANDS[b];
-                long long argc = static_cast<long long>(std::char_traits<char>::length(command.args));
-                if (p + 1 + argc > end)
-                    return cutAt(pos, end, text);
-                if (text) {
-                    std::string test = std::string(command.name) + "(";
-                    appendArguments(test, command.args, p + 1);
-                    addTest(test + ")");
-                }
-                p += 1 + argc;
-            } else {
-                ins.kind = Instruction::UNKNOWN_TEST;
-                ins.next = p + 1;
-                if (text)
-                    text->append("// unknown test byte ")
-                        .append(hexByte(b))
-                        .append(": ")
-                        .append(hexBytes(logic_, static_cast<std::size_t>(pos), static_cast<std::size_t>(p + 1)));
-                return ins;
-            }
         }
-        // A negation with no test after it is dropped; an open group ends here.
-        if (inGroup)
-            closeGroup();
-        if (p + 2 > end)
-            return cutAt(pos, end, text);
-        ins.next = p + 2;
-        ins.blockEnd = ins.next + (at(p) | at(p + 1) << 8);
-        if (text)
-            text->append("if (").append(tests).append(") {");
-        return ins;
+    }
+
+    void appendTest(std::string& text, const Condition& test) const
+    {
+        if (test.opcode == SAID) {
+            text += "said(";
+            const int words = at(test.args);
+            for (int w = 0; w < words; w++) {
+                if (w > 0)
+                    text += ", ";
+                text += std::to_string(le16(logic_, static_cast<std::size_t>(test.args + 1 + 2LL * w)));
+            }
+            text += ")";
+            return;
+        }
+        const LogicCommand& command = TEST_COMMANDS[test.opcode];
+        text.append(command.name).append("(");
+        appendArguments(text, command.args, test.args);
+        text += ")";
     }
 
     std::span<const std::uint8_t> logic_;
     const Messages& messages_;
+    std::vector<Condition> conditions_;
 };
 
 // Whether walking the instructions of one level from pos, each if's block
 // skipped whole, reaches target exactly within end, no if's block running
 // past it.
-bool reaches(const Reader& reader, long long pos, long long target, long long end)
+bool reaches(std::span<const std::uint8_t> logic, long long pos, long long target, long long end)
 {
     while (pos < target) {
-        Instruction ins = reader.read(pos, end, nullptr);
+        Instruction ins = decodeInstruction(logic, pos, end);
         if (ins.kind == Instruction::IF) {
             if (ins.blockEnd > target)
                 return false;
@@ -427,11 +273,10 @@ LogicListing listLogic(
         listing.stopped = out.stopped;
         return listing;
     }
-    const long long codeLength = logic[0] | logic[1] << 8;
+    const long long codeLength = le16(logic, 0);
     const long long codeEnd = std::min(size, 2 + codeLength);
     const bool cut = 2 + codeLength > size;
-    const Messages messages = readMessages(logic, codeLength + 2, cut, key);
-    const Reader reader(logic, messages);
+    const Messages messages = readMessages(logic, cut, key);
 
     // Listings run to about ten times the size of the code.
     listing.text.reserve(write ? 65536 + 256 : static_cast<std::size_t>(16 * size + 256));
@@ -475,7 +320,7 @@ LogicListing listLogic(
             if (done.kind == Frame::IF_BLOCK && done.cutBy == 0 && done.lastJump >= 0) {
                 Line& jump = lines[static_cast<std::size_t>(done.lastJump)];
                 const long long target = jump.target;
-                if (target >= done.end && target <= parent.end && reaches(reader, done.end, target, parent.end)) {
+                if (target >= done.end && target <= parent.end && reaches(logic, done.end, target, parent.end)) {
                     jump.kind = Line::ELSE_JUMP;
                     parent.pos = target;
                     add(depth, "} else {");
@@ -491,7 +336,7 @@ LogicListing listLogic(
             }
             continue;
         }
-        Instruction ins = reader.read(frame.pos, frame.end, nullptr);
+        Instruction ins = decodeInstruction(logic, frame.pos, frame.end);
         listing.spans.push_back({ins.start, ins.next});
         frame.lastJump = -1;
         switch (ins.kind) {
@@ -547,6 +392,7 @@ LogicListing listLogic(
         if (label != 0)
             label = ++number;
 
+    Writer writer(logic, messages);
     std::string lineText;
     for (const Line& line : lines) {
         if (out.stopped)
@@ -571,7 +417,7 @@ LogicListing listLogic(
             break;
         case Line::INSTRUCTION:
             lineText.clear();
-            reader.read(line.start, line.end, &lineText);
+            writer.line(lineText, line.start, line.end);
             listing.text += lineText;
             break;
         case Line::TEXT:

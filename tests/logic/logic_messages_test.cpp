@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game_writer.h"
-#include "text/logic_messages.h"
+#include "logic/logic_messages.h"
 #include "text/text_cipher.h"
 
 namespace {

@@ -1,20 +1,14 @@
-// A SOUND file as a Standard MIDI File.
-//
-// The file opens with four two-byte offsets, one per voice: three tone
-// voices and the noise voice. A voice is a run of five-byte notes: the
-// duration in ticks of 1/60 second (0xFFFF ends the voice), the frequency
-// divider of a tone in bytes 2 and 3 (the noise kind, white or periodic, in
-// bit 2 of byte 3), and the attenuation in the low nibble of byte 4.
-#include "render/sound_midi.h"
+// A SOUND file as a Standard MIDI File: the notes of its voices as note-on
+// and note-off events, one MIDI tick per tick of 1/60 second.
+#include "sound/sound_midi.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "sound/sound_notes.h"
+
 namespace {
 
-constexpr int VOICES = 4;
-constexpr int NOISE_VOICE = 3;
-constexpr int NOTE_SIZE = 5;
 constexpr std::uint8_t PERCUSSION_CHANNEL = 9;
 constexpr std::uint8_t SQUARE_LEAD = 0x50;
 constexpr std::uint8_t WHITE_NOISE_KEY = 38;
@@ -84,55 +78,32 @@ std::uint8_t toneKey(int divider)
     return static_cast<std::uint8_t>(std::clamp(key, 0L, 127L));
 }
 
-// One voice's track: its notes from offset, as note-on and note-off events.
-std::vector<std::uint8_t> voiceTrack(std::span<const std::uint8_t> sound, int voice, bool& damaged)
+// One voice's track: its notes as note-on and note-off events.
+std::vector<std::uint8_t> voiceTrack(const std::vector<Note>& notes, int voice, bool& damaged)
 {
     Track track{{}, 0, damaged};
     const std::uint8_t channel = voice == NOISE_VOICE ? PERCUSSION_CHANNEL : static_cast<std::uint8_t>(voice);
     if (voice != NOISE_VOICE)
         track.event(0, {static_cast<std::uint8_t>(0xC0 | channel), SQUARE_LEAD});
-
-    unsigned long long time = 0;
-    const std::size_t size = sound.size();
-    std::size_t pos = size;
-    if (static_cast<std::size_t>(2 * voice + 2) <= size) {
-        pos = sound[2 * voice] | sound[2 * voice + 1] << 8;
-        if (pos >= size)
-            damaged = true;
-    } else {
-        damaged = true;
-    }
-    while (pos < size) {
-        std::size_t left = size - pos;
-        if (left < NOTE_SIZE) {
-            // A cut note, unless what is left is the end mark.
-            if (!(left >= 2 && sound[pos] == 0xFF && sound[pos + 1] == 0xFF))
-                damaged = true;
-            break;
-        }
-        unsigned duration = sound[pos] | sound[pos + 1] << 8;
-        if (duration == 0xFFFF)
-            break;
-        int attenuation = sound[pos + 4] & 0x0F;
+    unsigned long long end = 0;
+    for (const Note& note : notes) {
         std::uint8_t key = 0;
         bool sounds = false;
         if (voice == NOISE_VOICE) {
-            sounds = attenuation < 15;
-            key = (sound[pos + 3] & 0x04) ? WHITE_NOISE_KEY : PERIODIC_NOISE_KEY;
+            sounds = note.attenuation < 15;
+            key = (note.noise & 0x04) ? WHITE_NOISE_KEY : PERIODIC_NOISE_KEY;
         } else {
-            int divider = ((sound[pos + 2] & 0x3F) << 4) + (sound[pos + 3] & 0x0F);
-            sounds = attenuation < 15 && divider > 0;
+            sounds = note.attenuation < 15 && note.divider > 0;
             if (sounds)
-                key = toneKey(divider);
+                key = toneKey(note.divider);
         }
-        if (sounds && duration > 0) {
-            track.event(time, {static_cast<std::uint8_t>(0x90 | channel), key, velocity(attenuation)});
-            track.event(time + duration, {static_cast<std::uint8_t>(0x80 | channel), key, 0x00});
+        if (sounds && note.duration > 0) {
+            track.event(note.start, {static_cast<std::uint8_t>(0x90 | channel), key, velocity(note.attenuation)});
+            track.event(note.start + note.duration, {static_cast<std::uint8_t>(0x80 | channel), key, 0x00});
         }
-        time += duration;
-        pos += NOTE_SIZE;
+        end = note.start + note.duration;
     }
-    track.event(time, {0xFF, 0x2F, 0x00});
+    track.event(end, {0xFF, 0x2F, 0x00});
     return track.events;
 }
 
@@ -163,7 +134,9 @@ SoundMidi soundToMidi(std::span<const std::uint8_t> sound)
     put16(out, 60);
     // The tempo: 1,000,000 microseconds per quarter note, so one tick is 1/60 s.
     putTrack(out, {0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x00, 0xFF, 0x2F, 0x00});
+    const Voices voices = readVoices(sound);
+    midi.damaged = voices.damaged;
     for (int voice = 0; voice < VOICES; voice++)
-        putTrack(out, voiceTrack(sound, voice, midi.damaged));
+        putTrack(out, voiceTrack(voices.notes[static_cast<std::size_t>(voice)], voice, midi.damaged));
     return midi;
 }
