@@ -405,6 +405,34 @@ Bytes makePicture(std::uint32_t seed, std::size_t approxLength)
     return out;
 }
 
+Bytes toneNote(unsigned duration, unsigned divider, unsigned attenuation)
+{
+    if (divider > 1023)
+        throw std::invalid_argument("a tone divider has ten bits: " + std::to_string(divider) + " does not fit");
+    return {static_cast<std::uint8_t>(duration), static_cast<std::uint8_t>(duration >> 8),
+        static_cast<std::uint8_t>(divider >> 4), static_cast<std::uint8_t>(0x80 | (divider & 0x0F)),
+        static_cast<std::uint8_t>(0x90 | (attenuation & 0x0F))};
+}
+
+Bytes noiseNote(unsigned duration, unsigned setting, unsigned attenuation)
+{
+    return {static_cast<std::uint8_t>(duration), static_cast<std::uint8_t>(duration >> 8), 0x00,
+        static_cast<std::uint8_t>(setting & 0x07), static_cast<std::uint8_t>(0x90 | (attenuation & 0x0F))};
+}
+
+Bytes makeSound(const std::vector<Bytes>& voices)
+{
+    Bytes out(8, 0);
+    for (std::size_t v = 0; v < 4; v++) {
+        out[2 * v] = static_cast<std::uint8_t>(out.size());
+        out[2 * v + 1] = static_cast<std::uint8_t>(out.size() >> 8);
+        if (v < voices.size())
+            out.insert(out.end(), voices[v].begin(), voices[v].end());
+        out.insert(out.end(), {0xFF, 0xFF});
+    }
+    return out;
+}
+
 Bytes makeView(std::uint32_t seed, int cels)
 {
     std::mt19937 rng(seed);

@@ -83,6 +83,17 @@ Bytes makeWordsTok(std::vector<std::pair<std::string, std::uint16_t>> words);
 // The listing kro writes for the same words.
 std::string wordsListing(std::vector<std::pair<std::string, std::uint16_t>> words);
 
+// SOUND notes of five bytes. A tone: duration in ticks of 1/60 s, the
+// frequency divider (its ten bits: one above 1023 is refused with
+// std::invalid_argument, as the chip cannot play it), the attenuation.
+Bytes toneNote(unsigned duration, unsigned divider, unsigned attenuation);
+// A noise note: duration, the noise setting of byte 3 (bit 2 white, bits
+// 0-1 the rate), the attenuation.
+Bytes noiseNote(unsigned duration, unsigned setting, unsigned attenuation);
+// A sound from the notes of its voices (up to four, the rest empty): the four
+// offsets, then each voice closed by FF FF.
+Bytes makeSound(const std::vector<Bytes>& voices);
+
 // A version-2 picture of plausible drawing commands, from a seed.
 Bytes makePicture(std::uint32_t seed, std::size_t approxLength);
 // A view of two loops sharing their cels (loop 1 mirrored), from a seed.

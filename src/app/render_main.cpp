@@ -1,7 +1,7 @@
 // kro-render's entry.
+#include "app/render_command_line.h"
 #include "common/dump_file.h"
 #include "common/report.h"
-#include "app/render_command_line.h"
 #include "text/text_cipher.h"
 
 int main(int argc, char** argv)

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <span>
 
+// The two bytes at from, low first; the caller has the two bytes.
+inline unsigned le16(const std::uint8_t* from) { return static_cast<unsigned>(from[0] | from[1] << 8); }
+
 // The two bytes at pos, low first; pos + 1 must be inside bytes.
 inline unsigned le16(std::span<const std::uint8_t> bytes, std::size_t pos)
 {

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "common/bytes.h"
+
 namespace {
 
 // The code width, which belongs to one expansion like the bit reader.
@@ -39,11 +41,7 @@ inline unsigned readCode(
     const unsigned mask = (1u << bits) - 1;
     if (count < bits) {
         if (inputEnd - input >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, input, sizeof word);
-            if constexpr (std::endian::native == std::endian::big)
-                word = __builtin_bswap64(word);
-            buffer |= word << count;
+            buffer |= le64(input) << count;
             int take = (63 - count) >> 3;
             input += take;
             count += take * 8;

@@ -4,18 +4,11 @@
 #include <bit>
 #include <cstring>
 
+#include "common/bytes.h"
+
 namespace {
 
 constexpr std::uint64_t ONES = 0x0101010101010101ull;
-
-std::uint64_t load8(const std::uint8_t* from)
-{
-    std::uint64_t v;
-    std::memcpy(&v, from, sizeof v);
-    if constexpr (std::endian::native == std::endian::big)
-        v = __builtin_bswap64(v);
-    return v;
-}
 
 void store8(std::uint8_t* to, std::uint64_t v)
 {
@@ -68,13 +61,13 @@ std::size_t expandPicture(std::span<const std::uint8_t> pic, std::span<std::uint
         // at two thirds of the speed.
         if (mode == 0) {
             while (picLen - bufPos >= 8 && room - written >= 10) {
-                if (!putPlain(load8(in + bufPos)))
+                if (!putPlain(le64(in + bufPos)))
                     break;
             }
         } else {
             while (picLen - bufPos >= 8 && room - written >= 10) {
                 if (!putPlain(
-                        ((load8(in + bufPos - 1) & (0x0F * ONES)) << 4) | ((load8(in + bufPos) & (0xF0 * ONES)) >> 4)))
+                        ((le64(in + bufPos - 1) & (0x0F * ONES)) << 4) | ((le64(in + bufPos) & (0xF0 * ONES)) >> 4)))
                     break;
             }
         }

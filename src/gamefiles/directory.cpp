@@ -1,6 +1,7 @@
 // The combined directory file <sig>DIR and the volume record header.
 #include "gamefiles/directory.h"
 
+#include "common/bytes.h"
 #include "common/game_file.h"
 
 const char fileNames[4][9] = {"LOGIC.", "PICTURE.", "VIEW.", "SOUND."};
@@ -51,6 +52,6 @@ std::uint16_t directoryLength(GameFile& dirFile, AgiFileType agiFileType)
 
 resHeaderType decodeRecordHeader(const std::uint8_t* raw)
 {
-    return {static_cast<std::uint16_t>(raw[0] | raw[1] << 8), raw[2], static_cast<std::uint16_t>(raw[3] | raw[4] << 8),
-        static_cast<std::uint16_t>(raw[5] | raw[6] << 8)};
+    return {static_cast<std::uint16_t>(le16(raw)), raw[2], static_cast<std::uint16_t>(le16(raw + 3)),
+        static_cast<std::uint16_t>(le16(raw + 5))};
 }

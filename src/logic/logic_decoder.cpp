@@ -21,7 +21,8 @@ Instruction cutAt(long long pos, long long end)
     return ins;
 }
 
-Instruction decodeIf(std::span<const std::uint8_t> logic, long long pos, long long end, std::vector<Condition>* conditions)
+Instruction decodeIf(
+    std::span<const std::uint8_t> logic, long long pos, long long end, std::vector<Condition>* conditions)
 {
     auto at = [&](long long p) { return logic[static_cast<std::size_t>(p)]; };
     Instruction ins;
@@ -106,8 +107,9 @@ Instruction decodeInstruction(
             return cutAt(pos, end);
         ins.kind = Instruction::JUMP_TO;
         ins.next = pos + 3;
-        ins.target = pos + 3 + static_cast<std::int16_t>(logic[static_cast<std::size_t>(pos) + 1] |
-                                    logic[static_cast<std::size_t>(pos) + 2] << 8);
+        ins.target = pos + 3 +
+            static_cast<std::int16_t>(
+                logic[static_cast<std::size_t>(pos) + 1] | logic[static_cast<std::size_t>(pos) + 2] << 8);
         return ins;
     }
     if (b == IF_OPEN)

@@ -19,7 +19,7 @@ constexpr std::uint8_t SAID = 0x0E;
 // One part of an if's tests, in the order they stand.
 struct Condition {
     enum Kind { TEST, GROUP_OPEN, GROUP_CLOSE } kind = TEST;
-    bool negated = false;    // a TEST's
+    bool negated = false;     // a TEST's
     std::uint8_t opcode = 0;  // a TEST's test command, said included
     long long args = 0;       // where its argument bytes start (said: its count byte)
 };
@@ -29,8 +29,8 @@ struct Instruction {
     enum Kind { COMMAND, IF, JUMP_TO, UNKNOWN_BYTE, UNKNOWN_TEST, CUT } kind = COMMAND;
     std::uint8_t opcode = 0;  // a command's, or the unknown byte (of an UNKNOWN_TEST: the test byte)
     long long start = 0;
-    long long next = 0;      // the byte after it (an if: after its length, where its block starts; a cut: the block end)
-    long long args = 0;      // a command's argument bytes
+    long long next = 0;  // the byte after it (an if: after its length, where its block starts; a cut: the block end)
+    long long args = 0;  // a command's argument bytes
     long long blockEnd = 0;  // an if's block end as its length gives it
     long long target = 0;    // a jump's target
 };

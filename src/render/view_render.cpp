@@ -1,6 +1,8 @@
 // Laying out every cel of a VIEW on one sheet.
 #include "render/view_render.h"
 
+#include "common/bytes.h"
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -14,7 +16,7 @@ struct CelPlace {
     bool present = false;
 };
 
-int word(const std::uint8_t* data, std::size_t at) { return data[at] | data[at + 1] << 8; }
+int word(const std::uint8_t* data, std::size_t at) { return static_cast<int>(le16(data + at)); }
 
 // Cel bytes read per file at most. A well-formed view reads each of its
 // bytes once, but cels of damaged views can start anywhere and run on to the

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <span>
 
+#include "common/bytes.h"
 #include "common/game_file.h"
 
 namespace {
@@ -55,11 +56,9 @@ long long skipToLastByte(GameFile& tok, long long& pos, int& letter, Skipped& la
         if (run.empty())
             return found(-1);
         std::size_t k = 0;
-        for (std::uint64_t word = 0; k + 8 <= run.size(); k += 8) {
-            std::memcpy(&word, run.data() + k, 8);
-            if (word & HIGH_BITS)
+        for (; k + 8 <= run.size(); k += 8)
+            if (le64(run.data() + k) & HIGH_BITS)
                 break;
-        }
         for (; k < run.size(); k++) {
             if (run[k] & 0x80) {
                 pos += static_cast<long long>(k) + 1;

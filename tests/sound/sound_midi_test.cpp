@@ -10,28 +10,6 @@ namespace {
 
 using gw::Bytes;
 
-// A sound from its four voices' notes; each voice is closed by FF FF.
-Bytes sound(const std::vector<Bytes>& voices)
-{
-    Bytes out(8, 0);
-    for (std::size_t v = 0; v < 4; v++) {
-        out[2 * v] = static_cast<std::uint8_t>(out.size());
-        out[2 * v + 1] = static_cast<std::uint8_t>(out.size() >> 8);
-        if (v < voices.size())
-            out.insert(out.end(), voices[v].begin(), voices[v].end());
-        out.insert(out.end(), {0xFF, 0xFF});
-    }
-    return out;
-}
-
-// A tone note: duration, divider, attenuation.
-Bytes tone(unsigned duration, unsigned divider, unsigned attenuation)
-{
-    return {static_cast<std::uint8_t>(duration), static_cast<std::uint8_t>(duration >> 8),
-        static_cast<std::uint8_t>(divider >> 4), static_cast<std::uint8_t>(0x80 | (divider & 0x0F)),
-        static_cast<std::uint8_t>(0x90 | attenuation)};
-}
-
 Bytes operator+(Bytes a, const Bytes& b)
 {
     a.insert(a.end(), b.begin(), b.end());
@@ -67,7 +45,7 @@ const Bytes PROGRAM0 = {0xC0, 0x50};
 
 TEST(SoundMidi, TempoTrackAndEmptyVoices)
 {
-    kt::MidiFile midi = read(sound({}));
+    kt::MidiFile midi = read(gw::makeSound({}));
     EXPECT_EQ(events(midi.tracks[0]), (Events{{0, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}}, {0, END}}));
     EXPECT_EQ(events(midi.tracks[1]), (Events{{0, PROGRAM0}, {0, END}}));
     EXPECT_EQ(events(midi.tracks[3]), (Events{{0, {0xC2, 0x50}}, {0, END}}));
@@ -84,7 +62,7 @@ TEST(SoundMidi, KeysFromDividers)
     };
     for (Case c : {Case{1, 127}, Case{254, 69}, Case{1023, 45}, Case{49, 98}, Case{55, 96}, Case{98, 86}}) {
         SCOPED_TRACE(c.divider);
-        kt::MidiFile midi = read(sound({tone(10, c.divider, 0)}));
+        kt::MidiFile midi = read(gw::makeSound({gw::toneNote(10, c.divider, 0)}));
         EXPECT_EQ(events(midi.tracks[1]),
             (Events{{0, PROGRAM0}, {0, {0x90, c.key, 127}}, {10, {0x80, c.key, 0}}, {10, END}}));
     }
@@ -95,9 +73,9 @@ TEST(SoundMidi, VelocitiesRestsAndBackToBackNotes)
     // Attenuation 0, 14 and 15 (a rest), a divider of 0 (a rest), a note of
     // no duration, then the same key twice: its note-off before the next
     // note-on at one time.
-    Bytes voice = tone(5, 254, 0) + tone(5, 254, 14) + tone(5, 254, 15) + tone(5, 0, 3) + tone(0, 254, 0) +
-        tone(4, 254, 7) + tone(4, 254, 7);
-    kt::MidiFile midi = read(sound({voice}));
+    Bytes voice = gw::toneNote(5, 254, 0) + gw::toneNote(5, 254, 14) + gw::toneNote(5, 254, 15) +
+        gw::toneNote(5, 0, 3) + gw::toneNote(0, 254, 0) + gw::toneNote(4, 254, 7) + gw::toneNote(4, 254, 7);
+    kt::MidiFile midi = read(gw::makeSound({voice}));
     EXPECT_EQ(events(midi.tracks[1]),
         (Events{{0, PROGRAM0}, {0, {0x90, 69, 127}}, {5, {0x80, 69, 0}}, {5, {0x90, 69, 8}}, {10, {0x80, 69, 0}},
             {20, {0x90, 69, 68}}, {24, {0x80, 69, 0}}, {24, {0x90, 69, 68}}, {28, {0x80, 69, 0}}, {28, END}}));
@@ -108,8 +86,8 @@ TEST(SoundMidi, VoicesOnTheirChannelsAndNoise)
     const Bytes white = {3, 0, 0, 0x04, 0x90};
     const Bytes periodic = {3, 0, 0, 0x00, 0x95};
     const Bytes silent = {3, 0, 0, 0x04, 0x9F};
-    kt::MidiFile midi =
-        read(sound({tone(2, 254, 0), tone(2, 339, 0) + tone(6, 339, 0), {}, white + periodic + silent}));
+    kt::MidiFile midi = read(gw::makeSound(
+        {gw::toneNote(2, 254, 0), gw::toneNote(2, 339, 0) + gw::toneNote(6, 339, 0), {}, white + periodic + silent}));
     EXPECT_EQ(events(midi.tracks[2]),
         (Events{{0, {0xC1, 0x50}}, {0, {0x91, 64, 127}}, {2, {0x81, 64, 0}}, {2, {0x91, 64, 127}}, {8, {0x81, 64, 0}},
             {8, END}}));
@@ -121,9 +99,10 @@ TEST(SoundMidi, DeltaTimesAtEveryLength)
 {
     // Rests of 127, 128, 16383 and 16384 ticks before notes: deltas of one,
     // two, two and three bytes, as written.
-    Bytes voice = tone(127, 0, 15) + tone(1, 254, 0) + tone(128, 0, 15) + tone(1, 254, 0) + tone(16383, 0, 15) +
-        tone(1, 254, 0) + tone(16384, 0, 15) + tone(1, 254, 0);
-    SoundMidi midi = soundToMidi(sound({voice}));
+    Bytes voice = gw::toneNote(127, 0, 15) + gw::toneNote(1, 254, 0) + gw::toneNote(128, 0, 15) +
+        gw::toneNote(1, 254, 0) + gw::toneNote(16383, 0, 15) + gw::toneNote(1, 254, 0) + gw::toneNote(16384, 0, 15) +
+        gw::toneNote(1, 254, 0);
+    SoundMidi midi = soundToMidi(gw::makeSound({voice}));
     const Bytes on = {0x90, 69, 127};
     const Bytes off = {0x01, 0x80, 69, 0};
     const Bytes expectedTrack = Bytes{0x00, 0xC0, 0x50} + Bytes{0x7F} + on + off + Bytes{0x81, 0x00} + on + off +
@@ -133,7 +112,7 @@ TEST(SoundMidi, DeltaTimesAtEveryLength)
     ASSERT_GE(midi.bytes.size(), start + expectedTrack.size());
     EXPECT_EQ(Bytes(midi.bytes.begin() + start, midi.bytes.begin() + static_cast<long>(start + expectedTrack.size())),
         expectedTrack);
-    read(sound({voice}));
+    read(gw::makeSound({voice}));
 }
 
 TEST(SoundMidi, DamagedSounds)
@@ -141,16 +120,16 @@ TEST(SoundMidi, DamagedSounds)
     // Shorter than its offsets; an offset past the end; a cut note; a delta
     // longer than MIDI holds.
     read({0x08, 0x00, 0x08}, true);
-    Bytes pastEnd = sound({});
+    Bytes pastEnd = gw::makeSound({});
     pastEnd[2] = 0xF0;
     read(pastEnd, true);
-    Bytes cut = sound({tone(5, 254, 0)});
+    Bytes cut = gw::makeSound({gw::toneNote(5, 254, 0)});
     cut.resize(8 + 5 + 3);
     read(cut, true);
     Bytes longRest;
     for (int i = 0; i < 4100; i++)
-        longRest = longRest + tone(65534, 0, 15);
-    kt::MidiFile midi = read(sound({longRest + tone(1, 254, 0)}), true);
+        longRest = longRest + gw::toneNote(65534, 0, 15);
+    kt::MidiFile midi = read(gw::makeSound({longRest + gw::toneNote(1, 254, 0)}), true);
     ASSERT_EQ(midi.tracks[1].size(), 4u);
     EXPECT_EQ(midi.tracks[1][1].time, 0x0FFFFFFFu) << "the delta is cut";
     EXPECT_EQ(midi.tracks[1][2].time, 0x0FFFFFFFu + 1) << "the next delta counts from the note-on's own time";
