@@ -12,7 +12,11 @@ targets=kro
 $render && targets="kro kro-render"
 # CMake and a compiler (and libpng for the images), installed when missing.
 bash "$top/scripts/deps.sh" "$($render && echo render || echo demo)"
-(cd "$top" && cmake --preset default >/dev/null && cmake --build --preset default -j "$(nproc)" --target $targets >/dev/null)
+# The plain demo needs no libpng: CMake's warning that it is missing is not
+# shown then.
+log_level=$($render && echo WARNING || echo ERROR)
+(cd "$top" && cmake --preset default --log-level="$log_level" >/dev/null &&
+  cmake --build --preset default -j "$(nproc)" --target $targets >/dev/null)
 run=$(mktemp -d "${TMPDIR:-/tmp}/kro-demo-XXXXXX")
 cp -r "$top/examples/demo/." "$run"
 cd "$run"

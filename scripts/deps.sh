@@ -18,8 +18,9 @@ case "$job" in
       clang libclang-rt-14-dev
       # The lint step: formatting, static analysis, and the benchmarks it builds.
       clang-format clang-tidy cppcheck libbenchmark-dev python3 git
-      # The package check: dpkg-shlibdeps and file for the dependencies, man for the pages.
-      dpkg-dev file man-db
+      # The package check: dpkg-shlibdeps and file for the dependencies, man for
+      # the pages, lintian for the Debian package.
+      dpkg-dev file man-db lintian
     )
     ;;
   *)
@@ -36,11 +37,18 @@ done
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "Missing Debian packages for '$job': ${missing[*]}" >&2
-  echo "Install them with:" >&2
-  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  echo "Install them as root (su -, or sudo where it is set up):" >&2
+  echo "  apt-get install -y ${missing[*]}" >&2
   exit 1
 fi
-echo "== installing ${missing[*]}"
+# One line on what is installed; apt's own account goes to a log, shown
+# only when it fails.
+echo "== installing ${#missing[@]} Debian packages and what they need: ${missing[*]}"
+log=$(mktemp "${TMPDIR:-/tmp}/kro-apt-XXXXXX.log")
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q "${missing[@]}"
+if ! { apt-get update -q && apt-get install -y -q "${missing[@]}"; } >"$log" 2>&1; then
+  tail -n 30 "$log" >&2
+  echo "apt-get failed; its whole account is in $log" >&2
+  exit 1
+fi
+rm -f "$log"

@@ -7,7 +7,12 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 echo "== clang-format"
-git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+# The sources git knows; outside a git checkout, those on disk.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files '*.cpp' '*.h'
+else
+  find src tests gamewriter fuzz bench examples -name '*.cpp' -o -name '*.h'
+fi | xargs clang-format --dry-run --Werror
 echo "formatted"
 
 echo "== clang-tidy"

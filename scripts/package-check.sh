@@ -45,6 +45,11 @@ deb=$(ls "$build"/kro_*.deb)
 tgz=$(ls "$build"/kro-*-"$(uname -m)".tar.gz)
 echo "tarball: $(basename "$tgz")"
 dpkg-deb -f "$deb" Package Version Architecture Maintainer Depends
+# lintian, as Debian checks a package: no error and no warning.
+if command -v lintian >/dev/null; then
+  lintian --fail-on error,warning "$deb"
+  echo "lintian: no error, no warning"
+fi
 # Every line of the description fits a terminal.
 dpkg-deb -f "$deb" Description | awk 'length > 80 { print "description line too long: " $0; bad = 1 } END { exit bad }'
 mkdir -p "$work/deb" "$work/tgz"

@@ -170,25 +170,25 @@ void convertSoundFile(const Job& job, Outcome& outcome)
 // The outputs of an earlier run, caught by the same wildcard as the inputs.
 constexpr std::array<const char*, 3> EARLIER_OUTPUTS = {".png", ".txt", ".mid"};
 
-// The modes, in the order of the usage. A mode is one row: its letter, its
-// usage line, the suffix of its first output (named when two inputs would
-// write it), whether it takes -n, the inputs it passes over, and the
+// The modes, in the order of the usage. A mode is one row: its letter,
+// whether it takes -n, its usage line, the suffix of its first output (named
+// when two inputs would write it), the inputs it passes over, and the
 // converter that writes its outputs.
 struct RenderMode {
     char letter;
+    bool scales;
     const char* usage;
     const char* firstOutput;
-    bool scales;
     std::span<const char* const> passesOver;
     void (*convert)(const Job& job, Outcome& outcome);
 };
 
 const RenderMode MODES[] = {
-    {'p', "kro-render -p [-n] FILE...    pictures: FILE.vis.png and FILE.pri.png", ".vis.png", true, EARLIER_OUTPUTS,
+    {'p', true, "kro-render -p [-n] FILE...    pictures: FILE.vis.png and FILE.pri.png", ".vis.png", EARLIER_OUTPUTS,
         renderPictureFile},
-    {'v', "kro-render -v [-n] FILE...    views: FILE.cels.png", ".cels.png", true, EARLIER_OUTPUTS, renderViewFile},
-    {'l', "kro-render -l FILE...         logics: FILE.txt", ".txt", false, EARLIER_OUTPUTS, listLogicFile},
-    {'s', "kro-render -s FILE...         sounds: FILE.mid", ".mid", false, EARLIER_OUTPUTS, convertSoundFile},
+    {'v', true, "kro-render -v [-n] FILE...    views: FILE.cels.png", ".cels.png", EARLIER_OUTPUTS, renderViewFile},
+    {'l', false, "kro-render -l FILE...         logics: FILE.txt", ".txt", EARLIER_OUTPUTS, listLogicFile},
+    {'s', false, "kro-render -s FILE...         sounds: FILE.mid", ".mid", EARLIER_OUTPUTS, convertSoundFile},
 };
 
 const RenderMode* modeOf(char letter)

@@ -31,11 +31,11 @@ check() {
 }
 
 check "demo without root" 1 "Missing Debian packages for 'demo': cmake make g++
-Install them with:
-  sudo apt-get install -y cmake make g++" demo
+Install them as root (su -, or sudo where it is set up):
+  apt-get install -y cmake make g++" demo
 check "render without root" 1 "Missing Debian packages for 'render': cmake make g++ libpng-dev
-Install them with:
-  sudo apt-get install -y cmake make g++ libpng-dev" render
+Install them as root (su -, or sudo where it is set up):
+  apt-get install -y cmake make g++ libpng-dev" render
 check "an unknown job" 2 "usage: bash scripts/deps.sh demo|render|test" nonsense
 [ "$failed" -eq 0 ] && echo "deps.sh: the install command without root, and the usage"
 exit "$failed"
