@@ -233,7 +233,10 @@ Bytes logicBytes(const Bytes& code, const std::vector<std::string>& messages, st
     }
     if (encipher)
         text = cipher(text, key);
-    std::size_t end = 2 * n + text.size();
+    // The end of the text counts from the byte after the count too, as the
+    // pointers do (the -l2 conversion reads it from two bytes later and so
+    // runs on to the end of the file, where the text ends).
+    std::size_t end = 2 + 2 * n + text.size();
     Bytes out(2 + code.size());
     out[0] = static_cast<std::uint8_t>(code.size());
     out[1] = static_cast<std::uint8_t>(code.size() >> 8);

@@ -67,7 +67,7 @@ using Files = std::map<std::string, Bytes>;
 Files writeGame(const Game& game);
 
 // A logic: L, the code, then the message section at S = L + 2: the count,
-// the end of the text counted from S + 3, the pointers counted from S + 1,
+// the end of the text and the pointers, both counted from S + 1,
 // and the zero-terminated messages.
 Bytes makeLogic(const Bytes& code, const std::vector<std::string>& messages);
 // The same logic with its message text enciphered, as version 2 carries it.

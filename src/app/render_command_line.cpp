@@ -21,6 +21,7 @@
 #include "common/game_file.h"
 #include "common/paths.h"
 #include "common/report.h"
+#include "logic/logic_assembler.h"
 #include "logic/logic_listing.h"
 #include "render/picture_render.h"
 #include "render/png_writer.h"
@@ -167,12 +168,25 @@ void convertSoundFile(const Job& job, Outcome& outcome)
         outcome = {midi.damaged ? "Done (damaged sound data).\n" : "Done.\n", "", true};
 }
 
+void assembleListingFile(const Job& job, Outcome& outcome)
+{
+    const std::string_view listing(reinterpret_cast<const char*>(job.bytes.data()), job.bytes.size());
+    const AssembledLogic logic = assembleLogic(listing, TEXT_KEY);
+    if (!logic.ok) {
+        failWith(outcome, job.name + ":" + std::to_string(logic.line) + ": " + logic.reason);
+        return;
+    }
+    if (writeWhole(job.stem, logic.bytes.data(), logic.bytes.size(), outcome))
+        outcome = {"Done.\n", "", true};
+}
+
 // The outputs of an earlier run, caught by the same wildcard as the inputs.
 constexpr std::array<const char*, 3> EARLIER_OUTPUTS = {".png", ".txt", ".mid"};
 
 // The modes, in the order of the usage. A mode is one row: its letter,
 // whether it takes -n, its usage line, the suffix of its first output (named
-// when two inputs would write it), the inputs it passes over, and the
+// when two inputs would write it), the inputs it passes over, the one
+// suffix its inputs must have (taken off for the outputs' names), and the
 // converter that writes its outputs.
 struct RenderMode {
     char letter;
@@ -180,15 +194,17 @@ struct RenderMode {
     const char* usage;
     const char* firstOutput;
     std::span<const char* const> passesOver;
+    const char* inputSuffix;
     void (*convert)(const Job& job, Outcome& outcome);
 };
 
 const RenderMode MODES[] = {
     {'p', true, "kro-render -p [-n] FILE...    pictures: FILE.vis.png and FILE.pri.png", ".vis.png", EARLIER_OUTPUTS,
-        renderPictureFile},
-    {'v', true, "kro-render -v [-n] FILE...    views: FILE.cels.png", ".cels.png", EARLIER_OUTPUTS, renderViewFile},
-    {'l', false, "kro-render -l FILE...         logics: FILE.txt", ".txt", EARLIER_OUTPUTS, listLogicFile},
-    {'s', false, "kro-render -s FILE...         sounds: FILE.mid", ".mid", EARLIER_OUTPUTS, convertSoundFile},
+        "", renderPictureFile},
+    {'v', true, "kro-render -v [-n] FILE...    views: FILE.cels.png", ".cels.png", EARLIER_OUTPUTS, "", renderViewFile},
+    {'l', false, "kro-render -l FILE...         logics: FILE.txt", ".txt", EARLIER_OUTPUTS, "", listLogicFile},
+    {'s', false, "kro-render -s FILE...         sounds: FILE.mid", ".mid", EARLIER_OUTPUTS, "", convertSoundFile},
+    {'c', false, "kro-render -c FILE.txt...     listings back to logics: FILE", "", {}, ".txt", assembleListingFile},
 };
 
 const RenderMode* modeOf(char letter)
@@ -224,10 +240,23 @@ bool endsWith(const std::string& text, const char* end)
     return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
 }
 
-// The outputs are named after the input, beside it or in the folder.
+// Whether the name is one the mode takes: one that ends in the mode's input
+// suffix after at least one other byte of the file's name.
+bool takes(const std::string& name, const RenderMode& mode)
+{
+    const std::string_view suffix = mode.inputSuffix;
+    const std::string_view base = baseName(name);
+    return base.size() > suffix.size() && base.substr(base.size() - suffix.size()) == suffix;
+}
+
+// The outputs are named after the input (without the mode's input suffix),
+// beside it or in the folder.
 std::string outputStem(const std::string& name, const Options& options)
 {
-    return options.outputFolder.empty() ? name : options.outputFolder + "/" + std::string(baseName(name));
+    std::string stem = options.outputFolder.empty() ? name : options.outputFolder + "/" + std::string(baseName(name));
+    if (takes(name, *options.mode))
+        stem.resize(stem.size() - std::strlen(options.mode->inputSuffix));
+    return stem;
 }
 
 // For each file whose outputs would have the name of an earlier file's
@@ -254,6 +283,10 @@ std::vector<std::string> refusedAsSameOutput(const std::vector<std::string>& nam
 Outcome renderFile(const std::string& name, const std::string& refusal, const Options& options)
 {
     Outcome outcome;
+    if (*options.mode->inputSuffix != '\0' && !takes(name, *options.mode)) {
+        failWith(outcome, name + ": a listing's name ends in " + options.mode->inputSuffix);
+        return outcome;
+    }
     if (!refusal.empty()) {
         failWith(outcome, refusal);
         return outcome;
@@ -355,7 +388,7 @@ int renderMain(int argc, char** argv)
         }
     }
     if (options.mode == nullptr)
-        return usageError("no mode: one of -p, -v, -l, -s is needed");
+        return usageError("no mode: one of -p, -v, -l, -s, -c is needed");
     if (first >= argc)
         return usageError("no file given");
     if (nativeScale && !options.mode->scales)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <vector>
 
 #include "common/bytes.h"
@@ -71,7 +72,17 @@ public:
     Writer(std::span<const std::uint8_t> logic, const Messages& messages)
         : logic_(logic)
         , messages_(messages)
+        , quotable_(static_cast<std::size_t>(messages.count) + 1, false)
     {
+        // A message is quoted only where no lower number has its text, so
+        // that each quoted text names one message.
+        std::set<std::span<const std::uint8_t>, decltype(&lessBytes)> seen(&lessBytes);
+        for (int k = 1; k <= messages.count; k++) {
+            std::span<const std::uint8_t> text;
+            bool unterminated = false;
+            if (messages.text(k, text, unterminated))
+                quotable_[static_cast<std::size_t>(k)] = seen.insert(text).second;
+        }
     }
 
     // The line of the instruction at pos, read within end (not for a jump,
@@ -113,9 +124,14 @@ public:
 private:
     std::uint8_t at(long long pos) const { return logic_[static_cast<std::size_t>(pos)]; }
 
+    static bool lessBytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b)
+    {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+    }
+
     void appendArgument(std::string& text, char type, std::uint8_t value) const
     {
-        if (type == 'm') {
+        if (type == 'm' && value < quotable_.size() && quotable_[value]) {
             std::span<const std::uint8_t> message;
             bool unterminated = false;
             if (messages_.text(value, message, unterminated)) {
@@ -192,6 +208,7 @@ private:
 
     std::span<const std::uint8_t> logic_;
     const Messages& messages_;
+    std::vector<bool> quotable_;  // per message number
     std::vector<Condition> conditions_;
 };
 

@@ -1,0 +1,825 @@
+// A logic listing assembled back into a LOGIC file.
+//
+// The listing is read as free-form tokens by a reader that goes one token
+// at a time, so that a problem is met where it stands; the code is written
+// as it is read, with the blocks open kept on a stack instead of recursion,
+// and what needs the whole listing (jump targets, block lengths, message
+// numbers) is put in place once it is read.
+#include "logic/logic_assembler.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
+#include <optional>
+
+#include "logic/logic_commands.h"
+#include "logic/logic_decoder.h"
+#include "text/text_cipher.h"
+
+namespace {
+
+constexpr long long MOST = 1LL << 40;  // numbers are kept up to here, which no range reaches
+constexpr std::size_t LONGEST_LOGIC = 65535;
+
+struct Token {
+    enum Kind { END, NAME, NUMBER, TEXT, MESSAGE, PUNCT, PROBLEM } kind = END;
+    std::string_view source;  // as written
+    std::string text;         // a TEXT's bytes; a PROBLEM's reason
+    long long number = 0;     // a NUMBER's value
+    int line = 0;
+};
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+int hexValue(char c)
+{
+    if (isDigit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string hexByte(unsigned b)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", b & 0xFF);
+    return text;
+}
+
+// A text as the listing writes it between its quotes.
+std::string shown(const std::string& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char b : bytes) {
+        if (b == '"' || b == '\\') {
+            out += '\\';
+            out += static_cast<char>(b);
+        } else if (b == 0x0A) {
+            out += "\\n";
+        } else if (b < 0x20 || b >= 0x7F) {
+            out += "\\x";
+            out += digits[b >> 4];
+            out += digits[b & 0x0F];
+        } else {
+            out += static_cast<char>(b);
+        }
+    }
+    return out;
+}
+
+bool startsWith(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
+
+// What the head line says: whether the text is enciphered, the least message
+// count, and a problem of line 1.
+struct Head {
+    bool enciphered = false;
+    long long count = 0;
+    std::string problem;
+};
+
+Head readHead(std::string_view listing)
+{
+    Head head;
+    std::string_view line = listing.substr(0, listing.find('\n'));
+    std::size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos || !startsWith(line.substr(first), "//"))
+        return head;
+    head.enciphered = line.find("messages (enciphered)") != std::string_view::npos;
+    if (line.find(", code cut at ") != std::string_view::npos ||
+        line.find(": no code (a file of ") != std::string_view::npos) {
+        head.problem = "a listing of damaged code cannot be assembled";
+        return head;
+    }
+    // "// NAME: L bytes of code, K messages (...)"
+    const std::size_t mark = line.find(" bytes of code, ");
+    if (mark == std::string_view::npos)
+        return head;
+    std::size_t start = mark;
+    while (start > 0 && isDigit(line[start - 1]))
+        start--;
+    if (start == mark || start < 2 || line.substr(start - 2, 2) != ": ")
+        return head;
+    std::size_t at = mark + std::string_view(" bytes of code, ").size();
+    long long count = 0;
+    std::size_t digits = at;
+    for (; digits < line.size() && isDigit(line[digits]); digits++)
+        count = std::min(MOST, count * 10 + (line[digits] - '0'));
+    if (digits == at || !startsWith(line.substr(digits), " messages ("))
+        return head;
+    head.count = count;
+    if (count > 255)
+        head.problem = std::to_string(count) + " is out of range 0-255";
+    return head;
+}
+
+// The listing's tokens, one at a time, with comments and blanks passed over.
+class Lexer {
+public:
+    explicit Lexer(std::string_view in)
+        : in_(in)
+    {
+        // The line of the file's last byte, where an end is reported.
+        lastLine_ = 1 + static_cast<int>(std::count(in.begin(), in.end(), '\n'));
+        if (!in.empty() && in.back() == '\n')
+            lastLine_--;
+        lastLine_ = std::max(lastLine_, 1);
+    }
+
+    int lastLine() const { return lastLine_; }
+
+    const Token& peek()
+    {
+        if (!peeked_) {
+            token_ = read();
+            peeked_ = true;
+        }
+        return token_;
+    }
+
+    Token next()
+    {
+        peek();
+        peeked_ = false;
+        return token_;
+    }
+
+private:
+    Token problem(std::string reason)
+    {
+        Token t;
+        t.kind = Token::PROBLEM;
+        t.text = std::move(reason);
+        t.line = line_;
+        pos_ = in_.size();  // nothing is read after a problem
+        return t;
+    }
+
+    Token read()
+    {
+        while (pos_ < in_.size()) {
+            const char c = in_[pos_];
+            if (c == '\n') {
+                line_++;
+                pos_++;
+                lineHasToken_ = false;
+                lineIsMessage_ = false;
+            } else if (c == ' ' || c == '\t' || c == '\r') {
+                pos_++;
+            } else if (c == '/' && pos_ + 1 < in_.size() && in_[pos_ + 1] == '/') {
+                std::size_t end = in_.find('\n', pos_);
+                end = end == std::string_view::npos ? in_.size() : end;
+                std::string_view comment = in_.substr(pos_, end - pos_);
+                comment = comment.substr(0, comment.find_last_not_of(" \t\r") + 1);
+                if (damaged(comment))
+                    return problem("a listing of damaged code cannot be assembled");
+                pos_ = end;
+            } else {
+                break;
+            }
+        }
+        Token t;
+        t.line = line_;
+        if (pos_ >= in_.size())
+            return t;
+        const bool first = !lineHasToken_;
+        lineHasToken_ = true;
+        const std::size_t start = pos_;
+        const char c = in_[pos_];
+        const auto b = static_cast<unsigned char>(c);
+        if (isLetter(c)) {
+            while (pos_ < in_.size() && (isLetter(in_[pos_]) || isDigit(in_[pos_]) || in_[pos_] == '.'))
+                pos_++;
+            t.kind = Token::NAME;
+        } else if (isDigit(c)) {
+            t.kind = Token::NUMBER;
+            if (c == '0' && pos_ + 1 < in_.size() && (in_[pos_ + 1] == 'x' || in_[pos_ + 1] == 'X')) {
+                pos_ += 2;
+                const std::size_t digits = pos_;
+                for (; pos_ < in_.size() && hexValue(in_[pos_]) >= 0; pos_++)
+                    t.number = std::min(MOST, t.number * 16 + hexValue(in_[pos_]));
+                if (pos_ == digits)
+                    return problem("expected hex digits after " + std::string(in_.substr(start, 2)));
+            } else {
+                for (; pos_ < in_.size() && isDigit(in_[pos_]); pos_++)
+                    t.number = std::min(MOST, t.number * 10 + (in_[pos_] - '0'));
+            }
+        } else if (c == '"') {
+            return quoted(t);
+        } else if (c == '#') {
+            const std::string_view word = "#message";
+            if (in_.substr(pos_, word.size()) != word ||
+                (pos_ + word.size() < in_.size() &&
+                    (isLetter(in_[pos_ + word.size()]) || isDigit(in_[pos_ + word.size()]))))
+                return problem("unexpected \"#\"");
+            pos_ += word.size();
+            t.kind = Token::MESSAGE;
+            lineIsMessage_ = first;
+        } else if ((c == '&' || c == '|') && pos_ + 1 < in_.size() && in_[pos_ + 1] == c) {
+            pos_ += 2;
+            t.kind = Token::PUNCT;
+        } else if (std::string_view("(){};,:!-").find(c) != std::string_view::npos) {
+            pos_++;
+            t.kind = Token::PUNCT;
+        } else if (b < 0x20 || b >= 0x7F) {
+            return problem("unexpected byte " + hexByte(b));
+        } else {
+            return problem("unexpected \"" + std::string(1, c) + "\"");
+        }
+        t.source = in_.substr(start, pos_ - start);
+        return t;
+    }
+
+    // A comment that marks damage: one alone on its line that the listing
+    // writes for damaged code, or that of a message that is not whole.
+    bool damaged(std::string_view comment) const
+    {
+        if (!lineHasToken_)
+            for (std::string_view start : {"// cut: ", "// block cut: ", "// unknown byte ", "// unknown test byte "})
+                if (startsWith(comment, start))
+                    return true;
+        return lineIsMessage_ && (comment == "// unterminated" || comment == "// points past the end");
+    }
+
+    Token quoted(Token& t)
+    {
+        const std::size_t start = pos_++;
+        t.kind = Token::TEXT;
+        while (true) {
+            if (pos_ >= in_.size() || in_[pos_] == '\n' || in_[pos_] == '\r')
+                return problem("the line ends inside a quoted text");
+            const char c = in_[pos_++];
+            if (c == '"')
+                break;
+            if (c == '\0')
+                return problem("a quoted text cannot hold \\x00");
+            if (c != '\\') {
+                t.text += c;
+                continue;
+            }
+            const char e = pos_ < in_.size() ? in_[pos_] : '\n';
+            if (e == '"' || e == '\\') {
+                t.text += e;
+                pos_++;
+            } else if (e == 'n') {
+                t.text += '\n';
+                pos_++;
+            } else if (e == 'x' && pos_ + 2 < in_.size() && hexValue(in_[pos_ + 1]) >= 0 &&
+                hexValue(in_[pos_ + 2]) >= 0) {
+                const int value = hexValue(in_[pos_ + 1]) * 16 + hexValue(in_[pos_ + 2]);
+                if (value == 0)
+                    return problem("a quoted text cannot hold \\x00");
+                t.text += static_cast<char>(value);
+                pos_ += 3;
+            } else if (e == '\n' || e == '\r') {
+                return problem("the line ends inside a quoted text");
+            } else {
+                return problem("unknown escape \\" + std::string(1, e) + " in a quoted text");
+            }
+        }
+        t.source = in_.substr(start, pos_ - start);
+        return t;
+    }
+
+    std::string_view in_;
+    std::size_t pos_ = 0;
+    int line_ = 1;
+    int lastLine_ = 1;
+    bool lineHasToken_ = false;
+    bool lineIsMessage_ = false;
+    bool peeked_ = false;
+    Token token_;
+};
+
+// A problem found once the listing is read: the lowest line wins, and on
+// one line the order of kind.
+struct Late {
+    enum Kind { LABEL, MESSAGE, BLOCK, JUMP, LOGIC } kind;
+    int line;
+    std::string reason;
+};
+
+struct Goto {
+    std::size_t at;  // where its offset goes in the code
+    int line;
+    std::string label;  // empty: a raw address
+    long long address = 0;
+};
+
+struct QuotedMessage {
+    std::size_t at;  // where its number goes in the code
+    int line;
+    std::string text;
+};
+
+struct Frame {
+    enum Kind { TOP, IF_BLOCK, ELSE_BLOCK } kind;
+    std::size_t lengthAt = 0;    // an if's block length, an else's jump offset
+    std::size_t blockStart = 0;  // where the block's code begins
+    int line = 0;                // of the if, of the else
+};
+
+struct Failure {
+    int line;
+    std::string reason;
+};
+
+const char* kindOf(char type)
+{
+    switch (type) {
+    case 'n':
+        return "a number (0-255)";
+    case 'v':
+        return "a variable (v0-v255)";
+    case 'f':
+        return "a flag (f0-f255)";
+    case 'm':
+        return "a message (m0-m255 or a quoted text)";
+    case 'o':
+        return "a screen object (o0-o255)";
+    case 'i':
+        return "an inventory item (i0-i255)";
+    case 's':
+        return "a string (s0-s255)";
+    case 'w':
+        return "a word (w0-w255)";
+    case 'c':
+        return "a controller (c0-c255)";
+    default:
+        return "a word number (0-65535)";
+    }
+}
+
+class Assembler {
+public:
+    Assembler(std::string_view listing, std::string_view key)
+        : lexer_(listing)
+        , key_(key)
+    {
+    }
+
+    AssembledLogic run(const Head& head)
+    {
+        AssembledLogic result;
+        try {
+            statements();
+            finish(head, result);
+        } catch (const Failure& failure) {
+            result = {};
+            result.line = failure.line;
+            result.reason = failure.reason;
+        }
+        return result;
+    }
+
+private:
+    [[noreturn]] void fail(int line, std::string reason) { throw Failure{line, std::move(reason)}; }
+
+    // The token found where another was expected, as a problem of its line.
+    [[noreturn]] void unexpected(const Token& t, const std::string& expected)
+    {
+        if (t.kind == Token::PROBLEM)
+            fail(t.line, t.text);
+        fail(t.kind == Token::END ? lexer_.lastLine() : t.line, expected);
+    }
+
+    static bool is(const Token& t, std::string_view punct) { return t.kind == Token::PUNCT && t.source == punct; }
+
+    static std::string written(const Token& t)
+    {
+        if (t.kind == Token::END)
+            return "the end of the file";
+        return "\"" + std::string(t.source) + "\"";
+    }
+
+    Token expect(std::string_view punct)
+    {
+        Token t = lexer_.next();
+        if (!is(t, punct))
+            unexpected(t, "expected \"" + std::string(punct) + "\"");
+        return t;
+    }
+
+    void put(std::uint8_t b) { code_.push_back(b); }
+    void put16(std::size_t at, unsigned value)
+    {
+        code_[at] = static_cast<std::uint8_t>(value);
+        code_[at + 1] = static_cast<std::uint8_t>(value >> 8);
+    }
+
+    // The first instruction with which the logic, with the least message
+    // section after it, runs past its longest.
+    void noteLength(int line)
+    {
+        if (lengthLine_ == 0 && 2 + code_.size() + 3 > LONGEST_LOGIC)
+            lengthLine_ = line;
+    }
+
+    void statements()
+    {
+        std::vector<Frame> frames = {{Frame::TOP}};
+        while (true) {
+            const Token& t = lexer_.peek();
+            if (t.kind == Token::PROBLEM)
+                fail(t.line, t.text);
+            if (t.kind == Token::END) {
+                if (frames.size() > 1)
+                    fail(lexer_.lastLine(), "the file ends inside a block");
+                return;
+            }
+            if (t.kind == Token::MESSAGE) {
+                message();
+                continue;
+            }
+            if (is(t, "}")) {
+                const Token close = lexer_.next();
+                if (frames.size() == 1)
+                    fail(close.line, "\"}\" without an open block");
+                closeBlock(frames);
+                continue;
+            }
+            if (t.kind != Token::NAME)
+                unexpected(t, "expected a command, not " + written(t));
+            const Token name = lexer_.next();
+            if (name.source == "else")
+                fail(name.line, "else without an if");
+            if (name.source == "if") {
+                frames.push_back(ifHead(name));
+                continue;
+            }
+            if (name.source == "goto") {
+                jump(name);
+                continue;
+            }
+            const Token& after = lexer_.peek();
+            if (is(after, ":")) {
+                lexer_.next();
+                label(name);
+                continue;
+            }
+            command(name);
+        }
+    }
+
+    void closeBlock(std::vector<Frame>& frames)
+    {
+        Frame frame = frames.back();
+        frames.pop_back();
+        if (frame.kind == Frame::ELSE_BLOCK) {
+            const long long distance = static_cast<long long>(code_.size() - (frame.lengthAt + 2));
+            if (distance > 32767)
+                late_.push_back({Late::JUMP, frame.line, "a jump cannot reach " + std::to_string(distance) + " bytes"});
+            put16(frame.lengthAt, static_cast<unsigned>(distance));
+            return;
+        }
+        // An if's block; an else after it is the if's too.
+        const Token& after = lexer_.peek();
+        const bool withElse = after.kind == Token::NAME && after.source == "else";
+        Frame elseBlock{Frame::ELSE_BLOCK};
+        if (withElse) {
+            const Token word = lexer_.next();
+            expect("{");
+            put(JUMP);
+            elseBlock.lengthAt = code_.size();
+            elseBlock.line = word.line;
+            put(0);
+            put(0);
+            noteLength(word.line);
+        }
+        const std::size_t length = code_.size() - frame.blockStart;
+        if (length > 65535)
+            late_.push_back({Late::BLOCK, frame.line, "a block is longer than 65535 bytes"});
+        put16(frame.lengthAt, static_cast<unsigned>(length));
+        if (withElse) {
+            elseBlock.blockStart = code_.size();
+            frames.push_back(elseBlock);
+        }
+    }
+
+    void message()
+    {
+        const Token word = lexer_.next();
+        const Token number = lexer_.next();
+        if (number.kind != Token::NUMBER)
+            unexpected(number, "expected a message number, not " + written(number));
+        if (number.number < 1 || number.number > 255)
+            fail(number.line, std::to_string(number.number) + " is out of range 1-255");
+        const Token text = lexer_.next();
+        if (text.kind != Token::TEXT)
+            unexpected(text, "expected a quoted text, not " + written(text));
+        std::optional<std::string>& slot = messages_[static_cast<std::size_t>(number.number)];
+        if (slot)
+            fail(word.line, "message " + std::to_string(number.number) + " is given twice");
+        slot = text.text;
+        highestMessage_ = std::max(highestMessage_, static_cast<int>(number.number));
+    }
+
+    void label(const Token& name)
+    {
+        const std::string label(name.source);
+        if (!labels_.emplace(label, code_.size()).second)
+            fail(name.line, "label " + label + " is defined twice");
+    }
+
+    void jump(const Token& word)
+    {
+        expect("(");
+        Token target = lexer_.next();
+        Goto jump{0, word.line, {}};
+        if (target.kind == Token::NAME) {
+            jump.label = target.source;
+        } else {
+            bool negative = false;
+            if (is(target, "-")) {
+                negative = true;
+                target = lexer_.next();
+            }
+            if (target.kind != Token::NUMBER)
+                unexpected(target, "expected a label or an address, not " + written(target));
+            jump.address = negative ? -target.number : target.number;
+        }
+        expect(")");
+        expect(";");
+        put(JUMP);
+        jump.at = code_.size();
+        put(0);
+        put(0);
+        gotos_.push_back(jump);
+        noteLength(word.line);
+    }
+
+    void command(const Token& name)
+    {
+        const auto found = std::find_if(ACTION_COMMANDS.begin(), ACTION_COMMANDS.end(),
+            [&](const LogicCommand& c) { return name.source == c.name; });
+        if (found == ACTION_COMMANDS.end())
+            fail(name.line, "unknown command \"" + std::string(name.source) + "\"");
+        const Token open = lexer_.next();
+        if (!is(open, "("))
+            unexpected(open, "expected \"(\"");
+        put(static_cast<std::uint8_t>(found - ACTION_COMMANDS.begin()));
+        arguments(*found);
+        expect(";");
+        noteLength(name.line);
+    }
+
+    Frame ifHead(const Token& word)
+    {
+        expect("(");
+        put(IF_OPEN);
+        if (is(lexer_.peek(), ")")) {
+            lexer_.next();
+        } else {
+            while (true) {
+                testItem();
+                const Token t = lexer_.next();
+                if (is(t, ")"))
+                    break;
+                if (!is(t, "&&"))
+                    unexpected(t, "expected \")\"");
+            }
+        }
+        expect("{");
+        put(IF_OPEN);
+        Frame block{Frame::IF_BLOCK};
+        block.lengthAt = code_.size();
+        block.line = word.line;
+        put(0);
+        put(0);
+        block.blockStart = code_.size();
+        noteLength(word.line);
+        return block;
+    }
+
+    // A test, a negated test, or an or-group.
+    void testItem()
+    {
+        const Token& t = lexer_.peek();
+        if (is(t, "(")) {
+            lexer_.next();
+            put(TEST_OR);
+            if (is(lexer_.peek(), ")")) {
+                lexer_.next();
+            } else {
+                while (true) {
+                    singleTest();
+                    const Token after = lexer_.next();
+                    if (is(after, ")"))
+                        break;
+                    if (!is(after, "||"))
+                        unexpected(after, "expected \")\"");
+                }
+            }
+            put(TEST_OR);
+            return;
+        }
+        singleTest();
+    }
+
+    void singleTest()
+    {
+        Token t = lexer_.next();
+        if (is(t, "!")) {
+            if (is(lexer_.peek(), "("))
+                fail(lexer_.peek().line, "\"!\" stands before a single test, not a group");
+            put(TEST_NOT);
+            t = lexer_.next();
+        }
+        if (t.kind != Token::NAME)
+            unexpected(t, "expected a test, not " + written(t));
+        const auto found = std::find_if(
+            TEST_COMMANDS.begin(), TEST_COMMANDS.end(), [&](const LogicCommand& c) { return t.source == c.name; });
+        if (found == TEST_COMMANDS.end())
+            fail(t.line, "unknown test \"" + std::string(t.source) + "\"");
+        expect("(");
+        put(static_cast<std::uint8_t>(found - TEST_COMMANDS.begin()));
+        arguments(*found);
+    }
+
+    // The arguments up to and with the ")", after the "(": checked when the
+    // ")" is read, their number first, then each in order, kind before range.
+    void arguments(const LogicCommand& command)
+    {
+        std::vector<Token> args;
+        Token close;
+        if (is(lexer_.peek(), ")")) {
+            close = lexer_.next();
+        } else {
+            while (true) {
+                Token arg = lexer_.next();
+                if (arg.kind != Token::NUMBER && arg.kind != Token::NAME && arg.kind != Token::TEXT)
+                    unexpected(arg, "expected an argument, not " + written(arg));
+                args.push_back(std::move(arg));
+                Token after = lexer_.next();
+                if (is(after, ")")) {
+                    close = after;
+                    break;
+                }
+                if (!is(after, ","))
+                    unexpected(after, "expected \")\"");
+            }
+        }
+        const std::string_view types = command.args;
+        const bool said = types == "*";
+        if (said) {
+            if (args.size() > 255)
+                fail(close.line, "said takes at most 255 words, " + std::to_string(args.size()) + " given");
+            put(static_cast<std::uint8_t>(args.size()));
+        } else if (args.size() != types.size()) {
+            fail(close.line,
+                std::string(command.name) + " takes " + std::to_string(types.size()) +
+                    (types.size() == 1 ? " argument, " : " arguments, ") + std::to_string(args.size()) + " given");
+        }
+        for (std::size_t i = 0; i < args.size(); i++)
+            argument(command, said ? '*' : types[i], i, args[i]);
+    }
+
+    void argument(const LogicCommand& command, char type, std::size_t index, const Token& arg)
+    {
+        auto wrongKind = [&] {
+            fail(arg.line,
+                "argument " + std::to_string(index + 1) + " of " + command.name + " must be " + kindOf(type) +
+                    ", not " + std::string(arg.source));
+        };
+        auto inRange = [&](long long value, long long most) {
+            if (value > most)
+                fail(arg.line, std::to_string(value) + " is out of range 0-" + std::to_string(most));
+        };
+        if (type == '*') {
+            if (arg.kind != Token::NUMBER)
+                wrongKind();
+            inRange(arg.number, 65535);
+            put(static_cast<std::uint8_t>(arg.number));
+            put(static_cast<std::uint8_t>(arg.number >> 8));
+            return;
+        }
+        if (type == 'n') {
+            if (arg.kind != Token::NUMBER)
+                wrongKind();
+            inRange(arg.number, 255);
+            put(static_cast<std::uint8_t>(arg.number));
+            return;
+        }
+        if (type == 'm' && arg.kind == Token::TEXT) {
+            quoted_.push_back({code_.size(), arg.line, arg.text});
+            put(0);
+            return;
+        }
+        // A type letter directly followed by decimal digits.
+        const std::string_view source = arg.source;
+        if (arg.kind != Token::NAME || source.size() < 2 || source[0] != type ||
+            !std::all_of(source.begin() + 1, source.end(), isDigit))
+            wrongKind();
+        long long value = 0;
+        for (char c : source.substr(1))
+            value = std::min(MOST, value * 10 + (c - '0'));
+        inRange(value, 255);
+        put(static_cast<std::uint8_t>(value));
+    }
+
+    void finish(const Head& head, AssembledLogic& result)
+    {
+        // Jumps to their targets.
+        for (const Goto& jump : gotos_) {
+            long long target = jump.address;
+            if (!jump.label.empty()) {
+                auto found = labels_.find(jump.label);
+                if (found == labels_.end()) {
+                    late_.push_back({Late::LABEL, jump.line, "label " + jump.label + " is not defined"});
+                    continue;
+                }
+                target = static_cast<long long>(found->second);
+            }
+            const long long distance = target - static_cast<long long>(jump.at + 2);
+            if (distance < -32768 || distance > 32767)
+                late_.push_back({Late::JUMP, jump.line, "a jump cannot reach " + std::to_string(distance) + " bytes"});
+            put16(jump.at, static_cast<unsigned>(distance) & 0xFFFF);
+        }
+        // Quoted texts to the lowest message with that text, or new messages
+        // numbered on from the highest one given.
+        std::map<std::string, int> numberOf;
+        for (int k = 1; k <= 255; k++)
+            if (messages_[static_cast<std::size_t>(k)])
+                numberOf.emplace(*messages_[static_cast<std::size_t>(k)], k);
+        int highest = highestMessage_;
+        for (const QuotedMessage& use : quoted_) {
+            auto [found, isNew] = numberOf.emplace(use.text, highest + 1);
+            if (isNew) {
+                if (highest == 255) {
+                    numberOf.erase(found);
+                    late_.push_back(
+                        {Late::MESSAGE, use.line, "no message number is left for \"" + shown(use.text) + "\""});
+                    continue;
+                }
+                messages_[static_cast<std::size_t>(++highest)] = use.text;
+            }
+            code_[use.at] = static_cast<std::uint8_t>(found->second);
+        }
+        // The message section: N, E, the pointers, the texts in number order.
+        const int count = std::max(static_cast<int>(head.count), highest);
+        std::vector<std::uint8_t> pointers;
+        std::vector<std::uint8_t> text;
+        for (int k = 1; k <= count; k++) {
+            const std::optional<std::string>& message = messages_[static_cast<std::size_t>(k)];
+            const std::size_t at = message ? 2 + 2 * static_cast<std::size_t>(count) + text.size() : 0;
+            pointers.push_back(static_cast<std::uint8_t>(at));
+            pointers.push_back(static_cast<std::uint8_t>(at >> 8));
+            if (message) {
+                text.insert(text.end(), message->begin(), message->end());
+                text.push_back(0);
+            }
+        }
+        const std::size_t size = 2 + code_.size() + 3 + pointers.size() + text.size();
+        if (size > LONGEST_LOGIC)
+            late_.push_back({Late::LOGIC, lengthLine_ != 0 ? lengthLine_ : lexer_.lastLine(),
+                "the logic is longer than 65535 bytes"});
+        if (!late_.empty()) {
+            const Late& first = *std::min_element(late_.begin(), late_.end(),
+                [](const Late& a, const Late& b) { return a.line != b.line ? a.line < b.line : a.kind < b.kind; });
+            fail(first.line, first.reason);
+        }
+        if (head.enciphered && !key_.empty())
+            cipherBytes(text, key_);
+        const std::size_t end = 2 + pointers.size() + text.size();
+        std::vector<std::uint8_t>& out = result.bytes;
+        out.reserve(size);
+        out.push_back(static_cast<std::uint8_t>(code_.size()));
+        out.push_back(static_cast<std::uint8_t>(code_.size() >> 8));
+        out.insert(out.end(), code_.begin(), code_.end());
+        out.push_back(static_cast<std::uint8_t>(count));
+        out.push_back(static_cast<std::uint8_t>(end));
+        out.push_back(static_cast<std::uint8_t>(end >> 8));
+        out.insert(out.end(), pointers.begin(), pointers.end());
+        out.insert(out.end(), text.begin(), text.end());
+        result.ok = true;
+    }
+
+    Lexer lexer_;
+    std::string_view key_;
+    std::vector<std::uint8_t> code_;
+    std::map<std::string, std::size_t> labels_;
+    std::vector<Goto> gotos_;
+    std::vector<QuotedMessage> quoted_;
+    std::array<std::optional<std::string>, 256> messages_{};
+    int highestMessage_ = 0;
+    int lengthLine_ = 0;
+    std::vector<Late> late_;
+};
+
+}  // namespace
+
+AssembledLogic assembleLogic(std::string_view listing, std::string_view key)
+{
+    const Head head = readHead(listing);
+    if (!head.problem.empty()) {
+        AssembledLogic result;
+        result.line = 1;
+        result.reason = head.problem;
+        return result;
+    }
+    return Assembler(listing, key).run(head);
+}
