@@ -43,6 +43,12 @@ int main(int argc, char** argv)
     seed(folder, "fuzz_logic", "logic", demo.extracted["LOGIC/LOGIC.2"]);
     seed(folder, "fuzz_logic", "worked-example",
         gw::hex("05 00 AA BB CC DD EE 02 0C 00 11 22 33 44 48 69 00 74 68 65 72 65 99 98"));
+    seed(folder, "fuzz_logic_assembler", "listing",
+        gw::bytesOf("// LOGIC.1: 30 bytes of code, 2 messages (plain)\nif (isset(f1) && (said(1, 2) || !has(i3))) {\n"
+                    "  print(\"Hi\");\n} else {\n  goto(Label1);\n}\nassignn(v1, 0x2);\nLabel1:\nreturn();\n\n"
+                    "#message 1 \"Hi\"\n#message 2 \"a \\\"quote\\\" and \\x7F\\n\"\n"));
+    seed(folder, "fuzz_logic_assembler", "enciphered",
+        gw::bytesOf("// X: 2 bytes of code, 3 messages (enciphered)\nprint(\"new\");\nset.view(o1, 2);\n"));
     seed(folder, "fuzz_vocabulary", "demo", demo.files["WORDS.TOK"]);
     seed(folder, "fuzz_render_picture", "picture", gw::makePicture(7, 800));
     seed(folder, "fuzz_render_picture", "brushes", gw::hex("F0 01 F9 37 FA EF 50 50 F9 12 FA 9F A7 F8 10 10 FF"));

@@ -380,3 +380,68 @@ TEST(RenderCommandLine, EveryFileOfTheDemo)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RenderCommandLine, ListingsAssembledBack)
+{
+    // The demo's logics listed and assembled back: the same bytes as kro
+    // extracted, on any number of threads, beside the listing or into -o.
+    kt::TempDir dir;
+    gw::DemoGame demo = gw::demoGame();
+    gw::writeFiles(dir.path, demo.files);
+    ASSERT_EQ(kt::runKro(dir.path, {"-a"}).status, 0);
+    std::vector<std::string> logics;
+    for (const auto& [name, bytes] : demo.extracted)
+        if (name.rfind("LOGIC/", 0) == 0)
+            logics.push_back(name);
+    std::vector<std::string> list = {"-l"};
+    list.insert(list.end(), logics.begin(), logics.end());
+    ASSERT_EQ(render(dir, list).status, 0);
+    std::vector<std::string> listings;
+    for (const std::string& name : logics)
+        listings.push_back(name + ".txt");
+    std::filesystem::create_directory(dir.path / "out");
+    for (const char* jobs : {"1", "4"}) {
+        std::vector<std::string> args = {"-j", jobs, "-c", "-o", "out"};
+        args.insert(args.end(), listings.begin(), listings.end());
+        kt::RunResult result = render(dir, args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        gw::Files tree = kt::readTree(dir.path);
+        for (const std::string& name : logics)
+            EXPECT_TRUE(tree["out/" + name.substr(6)] == demo.extracted[name]) << name;
+    }
+    std::vector<std::string> beside = {"-c"};
+    beside.insert(beside.end(), listings.begin(), listings.end());
+    ASSERT_EQ(render(dir, beside).status, 0);
+    gw::Files tree = kt::readTree(dir.path);
+    for (const std::string& name : logics)
+        EXPECT_TRUE(tree[name] == demo.extracted[name]) << name;
+}
+
+TEST(RenderCommandLine, ListingsThatCannotBeAssembled)
+{
+    // An input not named .txt, a listing with a fault: Error. on its line,
+    // the reason with the file and line on standard error, nothing written;
+    // the file after it is done.
+    kt::TempDir dir;
+    gw::writeFiles(dir.path,
+        {{"BAD.txt", gw::bytesOf("return();\nsett(f1);\n")}, {"GOOD.txt", gw::bytesOf("return();")},
+            {"LOGIC", gw::bytesOf("x")}, {".txt", gw::bytesOf("return();")}});
+    kt::RunResult result = render(dir, {"-c", "BAD.txt", "LOGIC", ".txt", "GOOD.txt"});
+    EXPECT_EQ(result.out,
+        "Rendering BAD.txt... Error.\nRendering LOGIC... Error.\nRendering .txt... Error.\n"
+        "Rendering GOOD.txt... Done.\n");
+    EXPECT_EQ(result.err,
+        "kro-render: BAD.txt:2: unknown command \"sett\"\n"
+        "kro-render: LOGIC: a listing's name ends in .txt\n"
+        "kro-render: .txt: a listing's name ends in .txt\n");
+    EXPECT_EQ(result.status, 1);
+    gw::Files tree = kt::readTree(dir.path);
+    EXPECT_EQ(tree.count("BAD"), 0u);
+    EXPECT_TRUE(tree["GOOD"] == gw::makeLogic(gw::hex("00"), {}));
+    EXPECT_EQ(tree.size(), 5u);
+}
+
+}  // namespace
