@@ -389,6 +389,50 @@ int main(int argc, char** argv)
             std::printf("  median %.2f ms; kro %s ALL extracts them in %.2f ms; kro-render / kro, per round: %s\n",
                 median(renderTimes) * 1e3, option, median(extractTimes) * 1e3, spread(ratios).c_str());
         }
+
+        // Assembling the 250 listings back into logics, in turn with
+        // listing them, each round into a fresh folder of logics or listings.
+        copyGame(large, runFolder);
+        run(runFolder, {kro, "-l", "ALL"});
+        const fs::path logics = work / "logics";
+        copyGame(runFolder / "LOGIC", logics);
+        std::vector<std::string> list = {kroRender.string(), "-l"};
+        std::vector<std::string> assemble = {kroRender.string(), "-c"};
+        for (const auto& entry : fs::directory_iterator(logics)) {
+            list.push_back("LOGIC/" + entry.path().filename().string());
+            assemble.push_back("LOGIC/" + entry.path().filename().string() + ".txt");
+        }
+        fs::remove_all(runFolder);
+        fs::create_directories(runFolder);
+        fs::copy(logics, runFolder / "LOGIC");
+        run(runFolder, list);
+        const fs::path listings = work / "listings";
+        fs::create_directories(listings);
+        for (const auto& entry : fs::directory_iterator(runFolder / "LOGIC"))
+            if (entry.path().extension() == ".txt")
+                fs::copy(entry.path(), listings / entry.path().filename());
+        std::vector<double> ratios;
+        std::vector<double> assembleTimes;
+        for (int r = 0; r < rounds; r++) {
+            auto timeAssemble = [&] {
+                fs::remove_all(runFolder);
+                fs::create_directories(runFolder);
+                fs::copy(listings, runFolder / "LOGIC");
+                return run(runFolder, assemble).seconds;
+            };
+            auto timeList = [&] {
+                fs::remove_all(runFolder);
+                fs::create_directories(runFolder);
+                fs::copy(logics, runFolder / "LOGIC");
+                return run(runFolder, list).seconds;
+            };
+            auto [a, l] = inTurn(r, timeAssemble, timeList);
+            assembleTimes.push_back(a);
+            ratios.push_back(a / l);
+        }
+        std::printf("kro-render -c on the large game's %zu listings: median %.2f ms; -c / -l, per round: %s   "
+                    "(target: at most 1.00)\n",
+            assemble.size() - 2, median(assembleTimes) * 1e3, spread(ratios).c_str());
     }
     fs::remove_all(work);
 

@@ -1,6 +1,8 @@
 // A large, realistic game for the benchmark, from a fixed seed.
 #include "large_game.h"
 
+#include "logic/logic_commands.h"
+
 #include <random>
 #include <string>
 
@@ -10,18 +12,46 @@ namespace {
 
 constexpr std::size_t VOLUME_LIMIT = 1 << 20;
 
+// A block of code of about length bytes: commands of the interpreter's
+// table with their arguments (small values, often repeated), and ifs whose
+// blocks hold more of them, some with an else, as a compiler writes them.
+void logicBlock(std::mt19937& rng, std::size_t length, int depth, gw::Bytes& code)
+{
+    const std::size_t end = code.size() + length;
+    while (code.size() < end) {
+        if (depth < 4 && rng() % 6 == 0) {
+            code.insert(code.end(), {0xFF, 0x07, static_cast<std::uint8_t>(rng() % 20), 0xFF, 0x00, 0x00});
+            const std::size_t at = code.size() - 2;
+            logicBlock(rng, 4 + rng() % 40, depth + 1, code);
+            const bool withElse = rng() % 3 == 0;
+            std::size_t jump = 0;
+            if (withElse) {
+                code.insert(code.end(), {0xFE, 0x00, 0x00});
+                jump = code.size() - 2;
+            }
+            const std::size_t block = code.size() - at - 2;
+            code[at] = static_cast<std::uint8_t>(block);
+            code[at + 1] = static_cast<std::uint8_t>(block >> 8);
+            if (withElse) {
+                logicBlock(rng, 2 + rng() % 20, depth + 1, code);
+                const std::size_t otherwise = code.size() - jump - 2;
+                code[jump] = static_cast<std::uint8_t>(otherwise);
+                code[jump + 1] = static_cast<std::uint8_t>(otherwise >> 8);
+            }
+            continue;
+        }
+        const unsigned opcode = 1 + rng() % 0x7F;
+        code.push_back(static_cast<std::uint8_t>(opcode));
+        for (const char* type = ACTION_COMMANDS[opcode].args; *type != '\0'; type++)
+            code.push_back(static_cast<std::uint8_t>(*type == 'm' ? 1 + rng() % 8 : rng() % 40));
+    }
+}
+
 gw::Bytes logicCode(std::mt19937& rng, std::size_t length)
 {
-    // Commands and their arguments: small values, often repeated.
     gw::Bytes code;
-    while (code.size() < length) {
-        code.push_back(static_cast<std::uint8_t>(rng() % 0x80));
-        for (unsigned k = rng() % 4; k > 0; k--)
-            code.push_back(static_cast<std::uint8_t>(rng() % 40));
-        if (rng() % 6 == 0)
-            code.insert(code.end(), {0xFF, 0x07, static_cast<std::uint8_t>(rng() % 20), 0xFF});
-    }
-    code.resize(length);
+    logicBlock(rng, length, 0, code);
+    code.push_back(0x00);
     return code;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 #include "logic/logic_commands.h"
 #include "logic/logic_decoder.h"
@@ -22,16 +23,26 @@ namespace {
 constexpr long long MOST = 1LL << 40;  // numbers are kept up to here, which no range reaches
 constexpr std::size_t LONGEST_LOGIC = 65535;
 
+// A token is small and copied freely: the bytes a quoted text stands for,
+// and a problem's reason, are kept by the lexer, the token says where.
 struct Token {
     enum Kind { END, NAME, NUMBER, TEXT, MESSAGE, PUNCT, PROBLEM } kind = END;
     std::string_view source;  // as written
-    std::string text;         // a TEXT's bytes; a PROBLEM's reason
+    std::size_t text = 0;     // a TEXT's bytes, a PROBLEM's reason: the lexer's text of that number
     long long number = 0;     // a NUMBER's value
     int line = 0;
 };
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The bytes that go on a name after its first: letters, digits, _ and ".".
+const std::array<bool, 256> IN_NAME = [] {
+    std::array<bool, 256> in{};
+    for (int c = 0; c < 256; c++)
+        in[static_cast<std::size_t>(c)] = isLetter(static_cast<char>(c)) || isDigit(static_cast<char>(c)) || c == '.';
+    return in;
+}();
 int hexValue(char c)
 {
     if (isDigit(c))
@@ -123,14 +134,20 @@ public:
     explicit Lexer(std::string_view in)
         : in_(in)
     {
-        // The line of the file's last byte, where an end is reported.
-        lastLine_ = 1 + static_cast<int>(std::count(in.begin(), in.end(), '\n'));
-        if (!in.empty() && in.back() == '\n')
-            lastLine_--;
-        lastLine_ = std::max(lastLine_, 1);
     }
 
-    int lastLine() const { return lastLine_; }
+    // The line of the file's last byte, where an end is reported; counted
+    // only when a problem needs it.
+    int lastLine() const
+    {
+        int last = 1 + static_cast<int>(std::count(in_.begin(), in_.end(), '\n'));
+        if (!in_.empty() && in_.back() == '\n')
+            last--;
+        return std::max(last, 1);
+    }
+
+    // A TEXT's bytes, a PROBLEM's reason.
+    const std::string& text(const Token& t) const { return texts_[t.text]; }
 
     const Token& peek()
     {
@@ -153,7 +170,8 @@ private:
     {
         Token t;
         t.kind = Token::PROBLEM;
-        t.text = std::move(reason);
+        t.text = texts_.size();
+        texts_.push_back(std::move(reason));
         t.line = line_;
         pos_ = in_.size();  // nothing is read after a problem
         return t;
@@ -163,6 +181,11 @@ private:
     {
         while (pos_ < in_.size()) {
             const char c = in_[pos_];
+            // Indentation first: most of a listing's blanks.
+            if (c == ' ') {
+                pos_++;
+                continue;
+            }
             if (c == '\n') {
                 line_++;
                 pos_++;
@@ -192,7 +215,7 @@ private:
         const char c = in_[pos_];
         const auto b = static_cast<unsigned char>(c);
         if (isLetter(c)) {
-            while (pos_ < in_.size() && (isLetter(in_[pos_]) || isDigit(in_[pos_]) || in_[pos_] == '.'))
+            while (pos_ < in_.size() && IN_NAME[static_cast<unsigned char>(in_[pos_])])
                 pos_++;
             t.kind = Token::NAME;
         } else if (isDigit(c)) {
@@ -222,7 +245,8 @@ private:
         } else if ((c == '&' || c == '|') && pos_ + 1 < in_.size() && in_[pos_ + 1] == c) {
             pos_ += 2;
             t.kind = Token::PUNCT;
-        } else if (std::string_view("(){};,:!-").find(c) != std::string_view::npos) {
+        } else if (c == '(' || c == ')' || c == '{' || c == '}' || c == ';' || c == ',' || c == ':' || c == '!' ||
+            c == '-') {
             pos_++;
             t.kind = Token::PUNCT;
         } else if (b < 0x20 || b >= 0x7F) {
@@ -249,7 +273,15 @@ private:
     {
         const std::size_t start = pos_++;
         t.kind = Token::TEXT;
+        t.text = texts_.size();
+        std::string& text = texts_.emplace_back();
         while (true) {
+            // The plain bytes up to the next one that needs a look, at once.
+            const std::size_t run = pos_;
+            while (pos_ < in_.size() && in_[pos_] != '"' && in_[pos_] != '\\' && in_[pos_] != '\n' &&
+                in_[pos_] != '\r' && in_[pos_] != '\0')
+                pos_++;
+            text.append(in_.substr(run, pos_ - run));
             if (pos_ >= in_.size() || in_[pos_] == '\n' || in_[pos_] == '\r')
                 return problem("the line ends inside a quoted text");
             const char c = in_[pos_++];
@@ -257,23 +289,19 @@ private:
                 break;
             if (c == '\0')
                 return problem("a quoted text cannot hold \\x00");
-            if (c != '\\') {
-                t.text += c;
-                continue;
-            }
             const char e = pos_ < in_.size() ? in_[pos_] : '\n';
             if (e == '"' || e == '\\') {
-                t.text += e;
+                text += e;
                 pos_++;
             } else if (e == 'n') {
-                t.text += '\n';
+                text += '\n';
                 pos_++;
             } else if (e == 'x' && pos_ + 2 < in_.size() && hexValue(in_[pos_ + 1]) >= 0 &&
                 hexValue(in_[pos_ + 2]) >= 0) {
                 const int value = hexValue(in_[pos_ + 1]) * 16 + hexValue(in_[pos_ + 2]);
                 if (value == 0)
                     return problem("a quoted text cannot hold \\x00");
-                t.text += static_cast<char>(value);
+                text += static_cast<char>(value);
                 pos_ += 3;
             } else if (e == '\n' || e == '\r') {
                 return problem("the line ends inside a quoted text");
@@ -288,11 +316,11 @@ private:
     std::string_view in_;
     std::size_t pos_ = 0;
     int line_ = 1;
-    int lastLine_ = 1;
     bool lineHasToken_ = false;
     bool lineIsMessage_ = false;
     bool peeked_ = false;
     Token token_;
+    std::vector<std::string> texts_;
 };
 
 // A problem found once the listing is read: the lowest line wins, and on
@@ -313,7 +341,7 @@ struct Goto {
 struct QuotedMessage {
     std::size_t at;  // where its number goes in the code
     int line;
-    std::string text;
+    std::size_t text;  // the lexer's text of that number
 };
 
 struct Frame {
@@ -327,6 +355,19 @@ struct Failure {
     int line;
     std::string reason;
 };
+
+// The opcode of each name of a table, looked up once per command read.
+template <std::size_t N>
+const std::unordered_map<std::string_view, std::uint8_t>& opcodes(const std::array<LogicCommand, N>& table)
+{
+    static const std::unordered_map<std::string_view, std::uint8_t> byName = [&] {
+        std::unordered_map<std::string_view, std::uint8_t> names;
+        for (std::size_t op = 0; op < N; op++)
+            names.emplace(table[op].name, static_cast<std::uint8_t>(op));
+        return names;
+    }();
+    return byName;
+}
 
 const char* kindOf(char type)
 {
@@ -383,7 +424,7 @@ private:
     [[noreturn]] void unexpected(const Token& t, const std::string& expected)
     {
         if (t.kind == Token::PROBLEM)
-            fail(t.line, t.text);
+            fail(t.line, lexer_.text(t));
         fail(t.kind == Token::END ? lexer_.lastLine() : t.line, expected);
     }
 
@@ -425,7 +466,7 @@ private:
         while (true) {
             const Token& t = lexer_.peek();
             if (t.kind == Token::PROBLEM)
-                fail(t.line, t.text);
+                fail(t.line, lexer_.text(t));
             if (t.kind == Token::END) {
                 if (frames.size() > 1)
                     fail(lexer_.lastLine(), "the file ends inside a block");
@@ -514,7 +555,7 @@ private:
         std::optional<std::string>& slot = messages_[static_cast<std::size_t>(number.number)];
         if (slot)
             fail(word.line, "message " + std::to_string(number.number) + " is given twice");
-        slot = text.text;
+        slot = lexer_.text(text);
         highestMessage_ = std::max(highestMessage_, static_cast<int>(number.number));
     }
 
@@ -554,15 +595,15 @@ private:
 
     void command(const Token& name)
     {
-        const auto found = std::find_if(ACTION_COMMANDS.begin(), ACTION_COMMANDS.end(),
-            [&](const LogicCommand& c) { return name.source == c.name; });
-        if (found == ACTION_COMMANDS.end())
+        const auto& names = opcodes(ACTION_COMMANDS);
+        const auto found = names.find(name.source);
+        if (found == names.end())
             fail(name.line, "unknown command \"" + std::string(name.source) + "\"");
         const Token open = lexer_.next();
         if (!is(open, "("))
             unexpected(open, "expected \"(\"");
-        put(static_cast<std::uint8_t>(found - ACTION_COMMANDS.begin()));
-        arguments(*found);
+        put(found->second);
+        arguments(ACTION_COMMANDS[found->second]);
         expect(";");
         noteLength(name.line);
     }
@@ -644,7 +685,8 @@ private:
     // ")" is read, their number first, then each in order, kind before range.
     void arguments(const LogicCommand& command)
     {
-        std::vector<Token> args;
+        std::vector<Token>& args = args_;
+        args.clear();
         Token close;
         if (is(lexer_.peek(), ")")) {
             close = lexer_.next();
@@ -747,15 +789,16 @@ private:
                 numberOf.emplace(*messages_[static_cast<std::size_t>(k)], k);
         int highest = highestMessage_;
         for (const QuotedMessage& use : quoted_) {
-            auto [found, isNew] = numberOf.emplace(use.text, highest + 1);
+            const std::string& useText = lexer_.text({Token::TEXT, {}, use.text});
+            auto [found, isNew] = numberOf.emplace(useText, highest + 1);
             if (isNew) {
                 if (highest == 255) {
                     numberOf.erase(found);
                     late_.push_back(
-                        {Late::MESSAGE, use.line, "no message number is left for \"" + shown(use.text) + "\""});
+                        {Late::MESSAGE, use.line, "no message number is left for \"" + shown(useText) + "\""});
                     continue;
                 }
-                messages_[static_cast<std::size_t>(++highest)] = use.text;
+                messages_[static_cast<std::size_t>(++highest)] = useText;
             }
             code_[use.at] = static_cast<std::uint8_t>(found->second);
         }
@@ -808,6 +851,7 @@ private:
     int highestMessage_ = 0;
     int lengthLine_ = 0;
     std::vector<Late> late_;
+    std::vector<Token> args_;  // the arguments being read, kept from one command to the next
 };
 
 }  // namespace
