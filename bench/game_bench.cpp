@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
@@ -411,6 +412,20 @@ int main(int argc, char** argv)
         for (const auto& entry : fs::directory_iterator(runFolder / "LOGIC"))
             if (entry.path().extension() == ".txt")
                 fs::copy(entry.path(), listings / entry.path().filename());
+        // Once, the check that makes the figure mean something: every
+        // assembled logic is the logic it was listed from, byte for byte.
+        fs::remove_all(runFolder);
+        fs::create_directories(runFolder);
+        fs::copy(listings, runFolder / "LOGIC");
+        run(runFolder, assemble);
+        std::size_t same = 0;
+        for (const auto& entry : fs::directory_iterator(logics)) {
+            std::ifstream a(entry.path(), std::ios::binary);
+            std::ifstream b(runFolder / "LOGIC" / entry.path().filename(), std::ios::binary);
+            same += std::equal(std::istreambuf_iterator<char>(a), {}, std::istreambuf_iterator<char>(b), {});
+        }
+        std::printf("\nkro-render -c: %zu of the %zu listings assemble back to their logics byte for byte\n", same,
+            assemble.size() - 2);
         std::vector<double> ratios;
         std::vector<double> assembleTimes;
         for (int r = 0; r < rounds; r++) {

@@ -152,7 +152,7 @@ public:
     const Token& peek()
     {
         if (!peeked_) {
-            token_ = read();
+            read(token_);
             peeked_ = true;
         }
         return token_;
@@ -166,19 +166,22 @@ public:
     }
 
 private:
-    Token problem(std::string reason)
+    // Makes t the problem; returns nothing, so that "return problem(t, ...)"
+    // ends the reading of a token.
+    void problem(Token& t, std::string reason)
     {
-        Token t;
         t.kind = Token::PROBLEM;
         t.text = texts_.size();
         texts_.push_back(std::move(reason));
         t.line = line_;
         pos_ = in_.size();  // nothing is read after a problem
-        return t;
     }
 
-    Token read()
+    // Reads the next token into t, which a caller keeps: a token is read
+    // in place, not copied out.
+    void read(Token& t)
     {
+        t = Token{};
         while (pos_ < in_.size()) {
             const char c = in_[pos_];
             // Indentation first: most of a listing's blanks.
@@ -199,16 +202,15 @@ private:
                 std::string_view comment = in_.substr(pos_, end - pos_);
                 comment = comment.substr(0, comment.find_last_not_of(" \t\r") + 1);
                 if (damaged(comment))
-                    return problem("a listing of damaged code cannot be assembled");
+                    return problem(t, "a listing of damaged code cannot be assembled");
                 pos_ = end;
             } else {
                 break;
             }
         }
-        Token t;
         t.line = line_;
         if (pos_ >= in_.size())
-            return t;
+            return;
         const bool first = !lineHasToken_;
         lineHasToken_ = true;
         const std::size_t start = pos_;
@@ -226,7 +228,7 @@ private:
                 for (; pos_ < in_.size() && hexValue(in_[pos_]) >= 0; pos_++)
                     t.number = std::min(MOST, t.number * 16 + hexValue(in_[pos_]));
                 if (pos_ == digits)
-                    return problem("expected hex digits after " + std::string(in_.substr(start, 2)));
+                    return problem(t, "expected hex digits after " + std::string(in_.substr(start, 2)));
             } else {
                 for (; pos_ < in_.size() && isDigit(in_[pos_]); pos_++)
                     t.number = std::min(MOST, t.number * 10 + (in_[pos_] - '0'));
@@ -238,7 +240,7 @@ private:
             if (in_.substr(pos_, word.size()) != word ||
                 (pos_ + word.size() < in_.size() &&
                     (isLetter(in_[pos_ + word.size()]) || isDigit(in_[pos_ + word.size()]))))
-                return problem("unexpected \"#\"");
+                return problem(t, "unexpected \"#\"");
             pos_ += word.size();
             t.kind = Token::MESSAGE;
             lineIsMessage_ = first;
@@ -250,12 +252,11 @@ private:
             pos_++;
             t.kind = Token::PUNCT;
         } else if (b < 0x20 || b >= 0x7F) {
-            return problem("unexpected byte " + hexByte(b));
+            return problem(t, "unexpected byte " + hexByte(b));
         } else {
-            return problem("unexpected \"" + std::string(1, c) + "\"");
+            return problem(t, "unexpected \"" + std::string(1, c) + "\"");
         }
         t.source = in_.substr(start, pos_ - start);
-        return t;
     }
 
     // A comment that marks damage: one alone on its line that the listing
@@ -269,7 +270,7 @@ private:
         return lineIsMessage_ && (comment == "// unterminated" || comment == "// points past the end");
     }
 
-    Token quoted(Token& t)
+    void quoted(Token& t)
     {
         const std::size_t start = pos_++;
         t.kind = Token::TEXT;
@@ -283,12 +284,12 @@ private:
                 pos_++;
             text.append(in_.substr(run, pos_ - run));
             if (pos_ >= in_.size() || in_[pos_] == '\n' || in_[pos_] == '\r')
-                return problem("the line ends inside a quoted text");
+                return problem(t, "the line ends inside a quoted text");
             const char c = in_[pos_++];
             if (c == '"')
                 break;
             if (c == '\0')
-                return problem("a quoted text cannot hold \\x00");
+                return problem(t, "a quoted text cannot hold \\x00");
             const char e = pos_ < in_.size() ? in_[pos_] : '\n';
             if (e == '"' || e == '\\') {
                 text += e;
@@ -300,17 +301,16 @@ private:
                 hexValue(in_[pos_ + 2]) >= 0) {
                 const int value = hexValue(in_[pos_ + 1]) * 16 + hexValue(in_[pos_ + 2]);
                 if (value == 0)
-                    return problem("a quoted text cannot hold \\x00");
+                    return problem(t, "a quoted text cannot hold \\x00");
                 text += static_cast<char>(value);
                 pos_ += 3;
             } else if (e == '\n' || e == '\r') {
-                return problem("the line ends inside a quoted text");
+                return problem(t, "the line ends inside a quoted text");
             } else {
-                return problem("unknown escape \\" + std::string(1, e) + " in a quoted text");
+                return problem(t, "unknown escape \\" + std::string(1, e) + " in a quoted text");
             }
         }
         t.source = in_.substr(start, pos_ - start);
-        return t;
     }
 
     std::string_view in_;
@@ -401,6 +401,8 @@ public:
         : lexer_(listing)
         , key_(key)
     {
+        // A listing runs to about ten times its code.
+        code_.reserve(listing.size() / 8 + 16);
     }
 
     AssembledLogic run(const Head& head)
