@@ -16,6 +16,7 @@
 
 #include "logic/logic_commands.h"
 #include "logic/logic_decoder.h"
+#include "logic/logic_messages.h"
 #include "text/text_cipher.h"
 
 namespace {
@@ -64,22 +65,8 @@ std::string hexByte(unsigned b)
 // A text as the listing writes it between its quotes.
 std::string shown(const std::string& bytes)
 {
-    static const char digits[] = "0123456789ABCDEF";
     std::string out;
-    for (unsigned char b : bytes) {
-        if (b == '"' || b == '\\') {
-            out += '\\';
-            out += static_cast<char>(b);
-        } else if (b == 0x0A) {
-            out += "\\n";
-        } else if (b < 0x20 || b >= 0x7F) {
-            out += "\\x";
-            out += digits[b >> 4];
-            out += digits[b & 0x0F];
-        } else {
-            out += static_cast<char>(b);
-        }
-    }
+    appendEscaped(out, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     return out;
 }
 

@@ -42,27 +42,11 @@ std::string address(long long value)
     return text;
 }
 
-// Text in quotes: the quote and the backslash escaped, a line feed as \n,
-// every other byte outside 0x20 to 0x7E as \xHH.
+// A message's text in quotes.
 void appendQuoted(std::string& text, std::span<const std::uint8_t> bytes)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    text.reserve(text.size() + bytes.size() + 2);
     text += '"';
-    for (std::uint8_t b : bytes) {
-        if (b == '"' || b == '\\') {
-            text += '\\';
-            text += static_cast<char>(b);
-        } else if (b == 0x0A) {
-            text += "\\n";
-        } else if (b < 0x20 || b >= 0x7F) {
-            text += "\\x";
-            text += digits[b >> 4];
-            text += digits[b & 0x0F];
-        } else {
-            text += static_cast<char>(b);
-        }
-    }
+    appendEscaped(text, bytes);
     text += '"';
 }
 
