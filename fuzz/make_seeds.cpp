@@ -58,6 +58,10 @@ int main(int argc, char** argv)
         seed(folder, "fuzz_logic_listing", std::string(logic).substr(6).c_str(), demo.extracted[logic]);
     seed(folder, "fuzz_sound_midi", "tune", demo.extracted["SOUND/SOUND.0"]);
     seed(folder, "fuzz_sound_midi", "fanfare", demo.extracted["SOUND/SOUND.1"]);
+    seed(folder, "fuzz_sound_wav", "tune", demo.extracted["SOUND/SOUND.0"]);
+    seed(folder, "fuzz_sound_wav", "noise",
+        gw::makeSound({gw::toneNote(5, 1, 0), gw::toneNote(3, 2, 1), gw::toneNote(4, 254, 14),
+            gw::hex("06 00 00 07 90  00 00 00 00 93  02 00 00 01 92")}));  // noise notes: rate 3, 0 ticks, rate 1
 
     // The demo game under the signature G, as the whole-program target reads it.
     gw::Bytes program;

@@ -27,6 +27,7 @@
 #include "render/png_writer.h"
 #include "render/view_render.h"
 #include "sound/sound_midi.h"
+#include "sound/sound_wav.h"
 #include "text/text_cipher.h"
 
 namespace {
@@ -168,6 +169,26 @@ void convertSoundFile(const Job& job, Outcome& outcome)
         outcome = {midi.damaged ? "Done (damaged sound data).\n" : "Done.\n", "", true};
 }
 
+void renderWavFile(const Job& job, Outcome& outcome)
+{
+    const std::string output = job.stem + ".wav";
+    DumpFile file;
+    if (!openDumpFile(file, output)) {
+        failWith(outcome, "cannot write " + output + ": " + reason(file.error));
+        return;
+    }
+    // The samples go into the file piece by piece as they are made.
+    const SoundWav wav = soundToWav(job.bytes, [&](std::span<const std::uint8_t> piece) {
+        writeDump(file, piece.data(), piece.size());
+        return !file.failed;
+    });
+    if (!closeDumpFile(file)) {
+        failWith(outcome, "cannot write " + output + ": " + reason(file.error));
+        return;
+    }
+    outcome = {wav.damaged ? "Done (damaged sound data).\n" : "Done.\n", "", true};
+}
+
 void assembleListingFile(const Job& job, Outcome& outcome)
 {
     const std::string_view listing(reinterpret_cast<const char*>(job.bytes.data()), job.bytes.size());
@@ -181,7 +202,7 @@ void assembleListingFile(const Job& job, Outcome& outcome)
 }
 
 // The outputs of an earlier run, caught by the same wildcard as the inputs.
-constexpr std::array<const char*, 3> EARLIER_OUTPUTS = {".png", ".txt", ".mid"};
+constexpr std::array<const char*, 4> EARLIER_OUTPUTS = {".png", ".txt", ".mid", ".wav"};
 
 // The modes, in the order of the usage. A mode is one row: its letter,
 // whether it takes -n, its usage line, the suffix of its first output (named
@@ -204,6 +225,7 @@ const RenderMode MODES[] = {
     {'v', true, "kro-render -v [-n] FILE...    views: FILE.cels.png", ".cels.png", EARLIER_OUTPUTS, "", renderViewFile},
     {'l', false, "kro-render -l FILE...         logics: FILE.txt", ".txt", EARLIER_OUTPUTS, "", listLogicFile},
     {'s', false, "kro-render -s FILE...         sounds: FILE.mid", ".mid", EARLIER_OUTPUTS, "", convertSoundFile},
+    {'a', false, "kro-render -a FILE...         sounds: FILE.wav", ".wav", EARLIER_OUTPUTS, "", renderWavFile},
     {'c', false, "kro-render -c FILE.txt...     listings back to logics: FILE", "", {}, ".txt", assembleListingFile},
 };
 
@@ -388,7 +410,7 @@ int renderMain(int argc, char** argv)
         }
     }
     if (options.mode == nullptr)
-        return usageError("no mode: one of -p, -v, -l, -s, -c is needed");
+        return usageError("no mode: one of -p, -v, -l, -s, -a, -c is needed");
     if (first >= argc)
         return usageError("no file given");
     if (nativeScale && !options.mode->scales)

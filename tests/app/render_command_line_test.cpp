@@ -15,6 +15,7 @@ const std::string USAGE = "Usage: kro-render -p [-n] FILE...    pictures: FILE.v
                           "       kro-render -v [-n] FILE...    views: FILE.cels.png\n"
                           "       kro-render -l FILE...         logics: FILE.txt\n"
                           "       kro-render -s FILE...         sounds: FILE.mid\n"
+                          "       kro-render -a FILE...         sounds: FILE.wav\n"
                           "       kro-render -c FILE.txt...     listings back to logics: FILE\n"
                           "       kro-render -h | --help        this usage\n"
                           "       kro-render --version          the version\n"
@@ -44,7 +45,7 @@ TEST(RenderCommandLine, UsageAndFailures)
     const std::string missing = "kro-render: cannot read missing: No such file or directory\n";
     const Case cases[] = {
         // Wrong command lines: what is wrong, then the usage, on standard error.
-        {{}, "", wrong("no mode: one of -p, -v, -l, -s, -c is needed"), 2},
+        {{}, "", wrong("no mode: one of -p, -v, -l, -s, -a, -c is needed"), 2},
         {{"-p"}, "", wrong("no file given"), 2},
         {{"-p", "-n"}, "", wrong("no file given"), 2},
         {{"-x", "P"}, "", wrong("unknown option -x"), 2},
@@ -55,7 +56,7 @@ TEST(RenderCommandLine, UsageAndFailures)
         {{"-s", "-n", "S"}, "", wrong("-n is for -p and -v, not -s"), 2},
         {{"-p", "-o"}, "", wrong("-o needs a folder"), 2},
         {{"-p", "-o", "missing", "P"}, "", wrong("missing is not a folder"), 2},
-        {{"-n", "P"}, "", wrong("no mode: one of -p, -v, -l, -s, -c is needed"), 2},
+        {{"-n", "P"}, "", wrong("no mode: one of -p, -v, -l, -s, -a, -c is needed"), 2},
         // Help and version on standard output.
         {{"-h"}, USAGE, "", 0},
         {{"--help", "-p"}, USAGE, "", 0},
