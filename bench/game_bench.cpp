@@ -391,6 +391,40 @@ int main(int argc, char** argv)
                 median(renderTimes) * 1e3, option, median(extractTimes) * 1e3, spread(ratios).c_str());
         }
 
+        // The sounds played through the chip's model: seconds of sound made
+        // per second of one core, and the whole game's sounds on all cores.
+        {
+            copyGame(large, runFolder);
+            run(runFolder, {kro, "-s", "ALL"});
+            const fs::path sounds = work / "sounds";
+            copyGame(runFolder / "SOUND", sounds);
+            std::vector<std::string> play = {kroRender.string(), "-a"};
+            for (const auto& entry : fs::directory_iterator(sounds))
+                play.push_back("SOUND/" + entry.path().filename().string());
+            std::vector<std::string> onOneCore = play;
+            onOneCore.insert(onOneCore.begin() + 1, {"-j", "1"});
+            std::vector<double> factors;
+            std::vector<double> allCores;
+            double soundSeconds = 0;
+            for (int r = 0; r < rounds; r++) {
+                fs::remove_all(runFolder);
+                fs::create_directories(runFolder);
+                fs::copy(sounds, runFolder / "SOUND");
+                const Run one = run(runFolder, onOneCore);
+                soundSeconds = 0;
+                for (const auto& entry : fs::directory_iterator(runFolder / "SOUND"))
+                    if (entry.path().extension() == ".wav")
+                        soundSeconds += static_cast<double>(fs::file_size(entry.path()) - 44) / 2 / 44100;
+                factors.push_back(soundSeconds / one.seconds);
+                fs::remove_all(runFolder / "SOUND");
+                fs::copy(sounds, runFolder / "SOUND");
+                allCores.push_back(run(runFolder, play).seconds);
+            }
+            std::printf("kro-render -a on the large game's %zu sounds (%.0f s of sound): %s seconds of sound per "
+                        "second of one core (target: at least 1000); on all cores %.0f ms (target: under 1 s)\n",
+                play.size() - 2, soundSeconds, spread(factors).c_str(), median(allCores) * 1e3);
+        }
+
         // Assembling the 250 listings back into logics, in turn with
         // listing them, each round into a fresh folder of logics or listings.
         copyGame(large, runFolder);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Remakes the README's images: kro extracts the demo game's first picture and
-# its walking figure, and kro-render draws the picture's visual screen
-# (docs/demo-picture.png) and the figure's sheet (docs/demo-view.png).
+# Remakes the README's images: kro extracts the demo game's first picture,
+# its walking figure and its tune, kro-render draws the picture's visual
+# screen (docs/demo-picture.png) and the figure's sheet (docs/demo-view.png)
+# and plays the tune into SOUND.0.wav, whose waveform is drawn whole as
+# docs/demo-sound.png and its first 30 ms as docs/demo-sound-start.png.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/deps.sh" render
@@ -12,7 +14,11 @@ cp -r "$top/examples/demo/." "$run"
 cd "$run"
 "$top/build/kro" -p 0
 "$top/build/kro" -v 0
+"$top/build/kro" -s 0
 "$top/build/kro-render" -p PICTURE.0
 "$top/build/kro-render" -v VIEW.0
+"$top/build/kro-render" -a SOUND.0
 cp PICTURE.0.vis.png "$top/docs/demo-picture.png"
 cp VIEW.0.cels.png "$top/docs/demo-view.png"
+python3 "$top/scripts/wav-picture.py" SOUND.0.wav "$top/docs/demo-sound.png" 640 120
+python3 "$top/scripts/wav-picture.py" SOUND.0.wav "$top/docs/demo-sound-start.png" 640 120 0 0.03

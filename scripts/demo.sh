@@ -3,7 +3,7 @@
 #   bash scripts/demo.sh            kro -a, then the files it wrote
 #   bash scripts/demo.sh --render   kro -a, then kro-render on every picture,
 #                                   view, logic and sound it wrote, then the
-#                                   images, listings and MIDI files
+#                                   images, listings, MIDI and WAV files
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 render=false
@@ -26,8 +26,9 @@ if $render; then
   "$top/build/kro-render" -v VIEW/*
   "$top/build/kro-render" -l LOGIC/*
   "$top/build/kro-render" -s SOUND/*
-  printf '\nThe images, listings and MIDI files, in %s:\n' "$run"
-  find . -name '*.png' -o -name '*.txt' -o -name '*.mid' | sort
+  "$top/build/kro-render" -a SOUND/*
+  printf '\nThe images, listings, MIDI and WAV files, in %s:\n' "$run"
+  find . -name '*.png' -o -name '*.txt' -o -name '*.mid' -o -name '*.wav' | sort
   exit 0
 fi
 status=0
