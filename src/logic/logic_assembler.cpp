@@ -684,7 +684,7 @@ private:
                 Token arg = lexer_.next();
                 if (arg.kind != Token::NUMBER && arg.kind != Token::NAME && arg.kind != Token::TEXT)
                     unexpected(arg, "expected an argument, not " + written(arg));
-                args.push_back(std::move(arg));
+                args.push_back(arg);
                 Token after = lexer_.next();
                 if (is(after, ")")) {
                     close = after;

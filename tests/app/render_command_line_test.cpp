@@ -54,6 +54,7 @@ TEST(RenderCommandLine, UsageAndFailures)
         {{"-l", "-s", "L"}, "", wrong("-l and -s: one mode at a time"), 2},
         {{"-l", "-n", "L"}, "", wrong("-n is for -p and -v, not -l"), 2},
         {{"-s", "-n", "S"}, "", wrong("-n is for -p and -v, not -s"), 2},
+        {{"-a", "-n", "S"}, "", wrong("-n is for -p and -v, not -a"), 2},
         {{"-p", "-o"}, "", wrong("-o needs a folder"), 2},
         {{"-p", "-o", "missing", "P"}, "", wrong("missing is not a folder"), 2},
         {{"-n", "P"}, "", wrong("no mode: one of -p, -v, -l, -s, -a, -c is needed"), 2},
@@ -74,7 +75,8 @@ TEST(RenderCommandLine, UsageAndFailures)
         {{"-p", "missing", "P"}, "Rendering missing... Error.\nRendering P... Done.\n", missing, 1},
         // The outputs of earlier runs are passed over without a line.
         {{"-v", "-n", "V", "V.cels.png"}, "Rendering V... Done.\n", "", 0},
-        {{"-p", "P.vis.png", "L.txt", "S.mid"}, "", "", 0},
+        {{"-p", "P.vis.png", "L.txt", "S.mid", "S.wav"}, "", "", 0},
+        {{"-a", "S", "S.wav"}, "Rendering S... Done (damaged sound data).\n", "", 0},
     };
     std::istringstream lines(USAGE);
     for (std::string line; std::getline(lines, line);)
@@ -400,6 +402,7 @@ TEST(RenderCommandLine, ListingsAssembledBack)
     list.insert(list.end(), logics.begin(), logics.end());
     ASSERT_EQ(render(dir, list).status, 0);
     std::vector<std::string> listings;
+    listings.reserve(logics.size());
     for (const std::string& name : logics)
         listings.push_back(name + ".txt");
     std::filesystem::create_directory(dir.path / "out");
@@ -419,6 +422,25 @@ TEST(RenderCommandLine, ListingsAssembledBack)
     gw::Files tree = kt::readTree(dir.path);
     for (const std::string& name : logics)
         EXPECT_TRUE(tree[name] == demo.extracted[name]) << name;
+}
+
+TEST(RenderCommandLine, SoundsPlayedIntoWav)
+{
+    // The demo's tune and fanfare: 4.0 and 1.4 seconds of 16-bit samples,
+    // on any number of threads, into -o.
+    kt::TempDir dir;
+    gw::DemoGame demo = gw::demoGame();
+    gw::writeFiles(dir.path, demo.files);
+    ASSERT_EQ(kt::runKro(dir.path, {"-a"}).status, 0);
+    std::filesystem::create_directory(dir.path / "out");
+    for (const char* jobs : {"1", "2"}) {
+        kt::RunResult result = render(dir, {"-j", jobs, "-a", "-o", "out", "SOUND/SOUND.0", "SOUND/SOUND.1"});
+        EXPECT_EQ(result.out, "Rendering SOUND/SOUND.0... Done.\nRendering SOUND/SOUND.1... Done.\n");
+        EXPECT_EQ(result.status, 0);
+        gw::Files tree = kt::readTree(dir.path);
+        EXPECT_EQ(tree["out/SOUND.0.wav"].size(), 44u + 2 * 176400);
+        EXPECT_EQ(tree["out/SOUND.1.wav"].size(), 44u + 2 * 61740);
+    }
 }
 
 TEST(RenderCommandLine, ListingsThatCannotBeAssembled)
