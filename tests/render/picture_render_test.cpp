@@ -161,7 +161,7 @@ TEST(PictureRender, VectorsReadBackFromPng)
                 ASSERT_TRUE(kt::readPng(path, image)) << v.id;
                 EXPECT_EQ(image.width, wide ? 320 : 160);
                 EXPECT_EQ(image.height, 168);
-                EXPECT_EQ(image.bitDepth, 8);
+                EXPECT_EQ(image.bitDepth, 4) << "16 colours in 4 bits";
                 EXPECT_EQ(image.colourType, 3);
                 EXPECT_EQ(image.interlace, 0);
                 ASSERT_EQ(image.palette.size(), 16u);

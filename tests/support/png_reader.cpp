@@ -18,10 +18,15 @@ bool readInto(std::FILE* in, PngImage& image)
         return false;
     }
     png_init_io(png, in);
-    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    // Indices of fewer than 8 bits are unpacked to a byte each.
+    png_read_png(png, info, PNG_TRANSFORM_PACKING, nullptr);
     image.width = static_cast<int>(png_get_image_width(png, info));
     image.height = static_cast<int>(png_get_image_height(png, info));
-    image.bitDepth = png_get_bit_depth(png, info);
+    // The file's own bit depth, from IHDR (byte 24 of the file), since the
+    // unpacking leaves libpng reporting 8.
+    unsigned char ihdr[25] = {};
+    std::rewind(in);
+    image.bitDepth = std::fread(ihdr, 1, sizeof ihdr, in) == sizeof ihdr ? ihdr[24] : 0;
     image.colourType = png_get_color_type(png, info);
     image.interlace = png_get_interlace_type(png, info);
     png_colorp palette = nullptr;
