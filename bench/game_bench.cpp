@@ -338,16 +338,27 @@ int main(int argc, char** argv)
         for (const auto& entry : fs::directory_iterator(pictures))
             command.push_back("PICTURE/" + entry.path().filename().string());
         const std::size_t count = command.size() - 2;
+        std::vector<std::string> oneCore = command;
+        oneCore.insert(oneCore.begin() + 1, {"-j", "1"});
         std::vector<double> rates;
+        std::vector<double> oneCoreRates;
+        std::uintmax_t pngBytes = 0;
         for (int r = 0; r < rounds; r++) {
-            fs::remove_all(runFolder);
-            fs::create_directories(runFolder);
-            fs::copy(pictures, runFolder / "PICTURE");
-            rates.push_back(static_cast<double>(count) / run(runFolder, command).seconds);
+            for (bool all : {true, false}) {
+                fs::remove_all(runFolder);
+                fs::create_directories(runFolder);
+                fs::copy(pictures, runFolder / "PICTURE");
+                const double seconds = run(runFolder, all ? command : oneCore).seconds;
+                (all ? rates : oneCoreRates).push_back(static_cast<double>(count) / seconds);
+            }
+            pngBytes = 0;
+            for (const auto& entry : fs::directory_iterator(runFolder / "PICTURE"))
+                if (entry.path().extension() == ".png")
+                    pngBytes += entry.file_size();
         }
-        std::printf("\nkro-render -p on the large game's %zu pictures, pictures per second: %s   (target: at "
-                    "least 1000)\n",
-            count, spread(rates).c_str());
+        std::printf("\nkro-render -p on the large game's %zu pictures, pictures per second: on one core %s (target: "
+                    "at least 600), on all cores %s (target: at least 5000); %ju bytes of PNG files\n",
+            count, spread(oneCoreRates).c_str(), spread(rates).c_str(), pngBytes);
 
         // Listing every logic and converting every sound, each round into a
         // fresh folder, beside extracting the logics with kro.
@@ -364,6 +375,9 @@ int main(int argc, char** argv)
             for (const auto& entry : fs::directory_iterator(inputs))
                 render.push_back(std::string(type) + "/" + entry.path().filename().string());
             const std::size_t files = render.size() - 2;
+            std::vector<std::string> renderOneCore = render;
+            renderOneCore.insert(renderOneCore.begin() + 1, {"-j", "1"});
+            std::vector<double> oneCorePerSecond;
             std::vector<double> perSecond;
             std::vector<double> renderTimes;
             std::vector<double> extractTimes;
@@ -381,12 +395,16 @@ int main(int argc, char** argv)
                 };
                 auto [t, e] = inTurn(r, timeRender, timeExtract);
                 perSecond.push_back(static_cast<double>(files) / t);
+                fs::remove_all(runFolder);
+                fs::create_directories(runFolder);
+                fs::copy(inputs, runFolder / type);
+                oneCorePerSecond.push_back(static_cast<double>(files) / run(runFolder, renderOneCore).seconds);
                 renderTimes.push_back(t);
                 extractTimes.push_back(e);
                 ratios.push_back(t / e);
             }
-            std::printf("kro-render %s on the large game's %zu %s, files per second: %s\n", option, files, what,
-                spread(perSecond).c_str());
+            std::printf("kro-render %s on the large game's %zu %s, files per second: on all cores %s, on one core %s\n",
+                option, files, what, spread(perSecond).c_str(), spread(oneCorePerSecond).c_str());
             std::printf("  median %.2f ms; kro %s ALL extracts them in %.2f ms; kro-render / kro, per round: %s\n",
                 median(renderTimes) * 1e3, option, median(extractTimes) * 1e3, spread(ratios).c_str());
         }
