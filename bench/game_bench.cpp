@@ -342,7 +342,7 @@ int main(int argc, char** argv)
         oneCore.insert(oneCore.begin() + 1, {"-j", "1"});
         std::vector<double> rates;
         std::vector<double> oneCoreRates;
-        std::uintmax_t pngBytes = 0;
+        unsigned long long pngBytes = 0;
         for (int r = 0; r < rounds; r++) {
             for (bool all : {true, false}) {
                 fs::remove_all(runFolder);
@@ -357,7 +357,7 @@ int main(int argc, char** argv)
                     pngBytes += entry.file_size();
         }
         std::printf("\nkro-render -p on the large game's %zu pictures, pictures per second: on one core %s (target: "
-                    "at least 600), on all cores %s (target: at least 5000); %ju bytes of PNG files\n",
+                    "at least 600), on all cores %s (target: at least 5000); %llu bytes of PNG files\n",
             count, spread(oneCoreRates).c_str(), spread(rates).c_str(), pngBytes);
 
         // Listing every logic and converting every sound, each round into a
