@@ -37,6 +37,14 @@ struct Token {
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The bytes that end a run of plain text inside quotes.
+const std::array<bool, 256> STOPS_TEXT = [] {
+    std::array<bool, 256> stops{};
+    for (char c : {'"', '\\', '\n', '\r', '\0'})
+        stops[static_cast<unsigned char>(c)] = true;
+    return stops;
+}();
+
 // The bytes that go on a name after its first: letters, digits, _ and ".".
 const std::array<bool, 256> IN_NAME = [] {
     std::array<bool, 256> in{};
@@ -170,12 +178,16 @@ private:
     {
         t = Token{};
         while (pos_ < in_.size()) {
-            const char c = in_[pos_];
-            // Indentation first: most of a listing's blanks.
-            if (c == ' ') {
-                pos_++;
-                continue;
-            }
+            // Indentation first: most of a listing's blanks, passed over in
+            // a loop of their own.
+            const char* const data = in_.data();
+            std::size_t at = pos_;
+            while (at < in_.size() && data[at] == ' ')
+                at++;
+            pos_ = at;
+            if (at >= in_.size())
+                break;
+            const char c = data[at];
             if (c == '\n') {
                 line_++;
                 pos_++;
@@ -204,8 +216,11 @@ private:
         const char c = in_[pos_];
         const auto b = static_cast<unsigned char>(c);
         if (isLetter(c)) {
-            while (pos_ < in_.size() && IN_NAME[static_cast<unsigned char>(in_[pos_])])
-                pos_++;
+            const char* const data = in_.data();
+            std::size_t at = pos_;
+            while (at < in_.size() && IN_NAME[static_cast<unsigned char>(data[at])])
+                at++;
+            pos_ = at;
             t.kind = Token::NAME;
         } else if (isDigit(c)) {
             t.kind = Token::NUMBER;
@@ -266,10 +281,12 @@ private:
         while (true) {
             // The plain bytes up to the next one that needs a look, at once.
             const std::size_t run = pos_;
-            while (pos_ < in_.size() && in_[pos_] != '"' && in_[pos_] != '\\' && in_[pos_] != '\n' &&
-                in_[pos_] != '\r' && in_[pos_] != '\0')
-                pos_++;
-            text.append(in_.substr(run, pos_ - run));
+            const char* const data = in_.data();
+            std::size_t at = pos_;
+            while (at < in_.size() && !STOPS_TEXT[static_cast<unsigned char>(data[at])])
+                at++;
+            pos_ = at;
+            text.append(data + run, at - run);
             if (pos_ >= in_.size() || in_[pos_] == '\n' || in_[pos_] == '\r')
                 return problem(t, "the line ends inside a quoted text");
             const char c = in_[pos_++];
