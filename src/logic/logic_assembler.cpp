@@ -37,6 +37,14 @@ struct Token {
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The tokens of one byte.
+const std::array<bool, 256> PUNCTUATION = [] {
+    std::array<bool, 256> punctuation{};
+    for (char c : {'(', ')', '{', '}', ';', ',', ':', '!', '-'})
+        punctuation[static_cast<unsigned char>(c)] = true;
+    return punctuation;
+}();
+
 // The bytes that end a run of plain text inside quotes.
 const std::array<bool, 256> STOPS_TEXT = [] {
     std::array<bool, 256> stops{};
@@ -176,53 +184,97 @@ private:
     // in place, not copied out.
     void read(Token& t)
     {
-        t = Token{};
-        while (pos_ < in_.size()) {
-            // Indentation first: most of a listing's blanks, passed over in
-            // a loop of their own.
-            const char* const data = in_.data();
-            std::size_t at = pos_;
-            while (at < in_.size() && data[at] == ' ')
+        // The common tokens, punctuation and names, are read here; blanks
+        // other than spaces, comments and every other token out of line.
+        const char* const data = in_.data();
+        const std::size_t size = in_.size();
+        std::size_t at = pos_;
+        while (true) {
+            while (at < size && data[at] == ' ')
                 at++;
-            pos_ = at;
-            if (at >= in_.size())
-                break;
-            const char c = data[at];
-            if (c == '\n') {
+            if (at < size && data[at] == '\n') {
                 line_++;
-                pos_++;
+                at++;
                 lineHasToken_ = false;
                 lineIsMessage_ = false;
-            } else if (c == ' ' || c == '\t' || c == '\r') {
+                continue;
+            }
+            if (at < size && (data[at] == '\t' || data[at] == '\r' || data[at] == '/')) {
+                pos_ = at;
+                if (!skipOther(t))
+                    return;
+                at = pos_;
+                if (at < size && (data[at] == '\t' || data[at] == '\r' || data[at] == '\n' || data[at] == ' '))
+                    continue;
+            }
+            break;
+        }
+        t.line = line_;
+        t.text = 0;
+        t.number = 0;
+        if (at >= size) {
+            pos_ = at;
+            t.kind = Token::END;
+            t.source = {};
+            return;
+        }
+        const auto c = static_cast<unsigned char>(data[at]);
+        if (PUNCTUATION[c]) {
+            lineHasToken_ = true;
+            t.kind = Token::PUNCT;
+            t.source = {data + at, 1};
+            pos_ = at + 1;
+            return;
+        }
+        if (isLetter(static_cast<char>(c))) {
+            lineHasToken_ = true;
+            const std::size_t start = at;
+            while (at < size && IN_NAME[static_cast<unsigned char>(data[at])])
+                at++;
+            t.kind = Token::NAME;
+            t.source = {data + start, at - start};
+            pos_ = at;
+            return;
+        }
+        pos_ = at;
+        readOther(t);
+    }
+
+    // Tabs, carriage returns and comments from pos_; false when a comment
+    // marks damage (t is then the problem). A "/" that starts no comment is
+    // left for the token reader.
+    bool skipOther(Token& t)
+    {
+        while (pos_ < in_.size()) {
+            const char c = in_[pos_];
+            if (c == '\t' || c == '\r') {
                 pos_++;
             } else if (c == '/' && pos_ + 1 < in_.size() && in_[pos_ + 1] == '/') {
                 std::size_t end = in_.find('\n', pos_);
                 end = end == std::string_view::npos ? in_.size() : end;
                 std::string_view comment = in_.substr(pos_, end - pos_);
                 comment = comment.substr(0, comment.find_last_not_of(" \t\r") + 1);
-                if (damaged(comment))
-                    return problem(t, "a listing of damaged code cannot be assembled");
+                if (damaged(comment)) {
+                    problem(t, "a listing of damaged code cannot be assembled");
+                    return false;
+                }
                 pos_ = end;
             } else {
                 break;
             }
         }
-        t.line = line_;
-        if (pos_ >= in_.size())
-            return;
+        return true;
+    }
+
+    // Numbers, quoted texts, #message, && and ||, and what is out of place.
+    void readOther(Token& t)
+    {
         const bool first = !lineHasToken_;
         lineHasToken_ = true;
         const std::size_t start = pos_;
         const char c = in_[pos_];
         const auto b = static_cast<unsigned char>(c);
-        if (isLetter(c)) {
-            const char* const data = in_.data();
-            std::size_t at = pos_;
-            while (at < in_.size() && IN_NAME[static_cast<unsigned char>(data[at])])
-                at++;
-            pos_ = at;
-            t.kind = Token::NAME;
-        } else if (isDigit(c)) {
+        if (isDigit(c)) {
             t.kind = Token::NUMBER;
             if (c == '0' && pos_ + 1 < in_.size() && (in_[pos_ + 1] == 'x' || in_[pos_ + 1] == 'X')) {
                 pos_ += 2;
@@ -248,10 +300,6 @@ private:
             lineIsMessage_ = first;
         } else if ((c == '&' || c == '|') && pos_ + 1 < in_.size() && in_[pos_ + 1] == c) {
             pos_ += 2;
-            t.kind = Token::PUNCT;
-        } else if (c == '(' || c == ')' || c == '{' || c == '}' || c == ';' || c == ',' || c == ':' || c == '!' ||
-            c == '-') {
-            pos_++;
             t.kind = Token::PUNCT;
         } else if (b < 0x20 || b >= 0x7F) {
             return problem(t, "unexpected byte " + hexByte(b));
