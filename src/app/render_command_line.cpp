@@ -84,17 +84,32 @@ bool readInput(const std::string& name, std::vector<std::uint8_t>& bytes, Outcom
     return true;
 }
 
+// Starts and completes an output file; a failure is the file's error, with
+// the system's reason.
+bool openOutput(DumpFile& file, const std::string& output, Outcome& outcome)
+{
+    if (openDumpFile(file, output))
+        return true;
+    failWith(outcome, "cannot write " + output + ": " + reason(file.error));
+    return false;
+}
+
+bool closeOutput(DumpFile& file, const std::string& output, Outcome& outcome)
+{
+    if (closeDumpFile(file))
+        return true;
+    failWith(outcome, "cannot write " + output + ": " + reason(file.error));
+    return false;
+}
+
 // Writes bytes as the file output, whole or not at all.
 bool writeWhole(const std::string& output, const std::uint8_t* data, std::size_t size, Outcome& outcome)
 {
     DumpFile file;
-    if (openDumpFile(file, output)) {
-        writeDump(file, data, size);
-        if (closeDumpFile(file))
-            return true;
-    }
-    failWith(outcome, "cannot write " + output + ": " + reason(file.error));
-    return false;
+    if (!openOutput(file, output, outcome))
+        return false;
+    writeDump(file, data, size);
+    return closeOutput(file, output, outcome);
 }
 
 void renderPictureFile(const Job& job, Outcome& outcome)
@@ -134,10 +149,8 @@ void listLogicFile(const Job& job, Outcome& outcome)
 {
     const std::string output = job.stem + ".txt";
     DumpFile file;
-    if (!openDumpFile(file, output)) {
-        failWith(outcome, "cannot write " + output + ": " + reason(file.error));
+    if (!openOutput(file, output, outcome))
         return;
-    }
     // The listing goes into the file piece by piece as it is made.
     std::size_t written = 0;
     bool tooLarge = false;
@@ -155,10 +168,8 @@ void listLogicFile(const Job& job, Outcome& outcome)
         failWith(outcome, job.name + ": listing larger than " + std::to_string(LARGEST_LISTING) + " bytes");
         return;
     }
-    if (!closeDumpFile(file)) {
-        failWith(outcome, "cannot write " + output + ": " + reason(file.error));
+    if (!closeOutput(file, output, outcome))
         return;
-    }
     outcome = {listing.damaged ? "Done (damaged logic data).\n" : "Done.\n", "", true};
 }
 
@@ -173,19 +184,15 @@ void renderWavFile(const Job& job, Outcome& outcome)
 {
     const std::string output = job.stem + ".wav";
     DumpFile file;
-    if (!openDumpFile(file, output)) {
-        failWith(outcome, "cannot write " + output + ": " + reason(file.error));
+    if (!openOutput(file, output, outcome))
         return;
-    }
     // The samples go into the file piece by piece as they are made.
     const SoundWav wav = soundToWav(job.bytes, [&](std::span<const std::uint8_t> piece) {
         writeDump(file, piece.data(), piece.size());
         return !file.failed;
     });
-    if (!closeDumpFile(file)) {
-        failWith(outcome, "cannot write " + output + ": " + reason(file.error));
+    if (!closeOutput(file, output, outcome))
         return;
-    }
     outcome = {wav.damaged ? "Done (damaged sound data).\n" : "Done.\n", "", true};
 }
 

@@ -666,18 +666,7 @@ private:
     {
         expect("(");
         put(IF_OPEN);
-        if (is(lexer_.peek(), ")")) {
-            lexer_.next();
-        } else {
-            while (true) {
-                testItem();
-                const Token t = lexer_.next();
-                if (is(t, ")"))
-                    break;
-                if (!is(t, "&&"))
-                    unexpected(t, "expected \")\"");
-            }
-        }
+        untilClose("&&", [this] { testItem(); });
         expect("{");
         put(IF_OPEN);
         Frame block{Frame::IF_BLOCK};
@@ -690,6 +679,24 @@ private:
         return block;
     }
 
+    // Items joined by separator up to and with the ")" that closes them;
+    // none when the ")" comes first.
+    template <typename Item> void untilClose(std::string_view separator, Item item)
+    {
+        if (is(lexer_.peek(), ")")) {
+            lexer_.next();
+            return;
+        }
+        while (true) {
+            item();
+            const Token after = lexer_.next();
+            if (is(after, ")"))
+                return;
+            if (!is(after, separator))
+                unexpected(after, "expected \")\"");
+        }
+    }
+
     // A test, a negated test, or an or-group.
     void testItem()
     {
@@ -697,18 +704,7 @@ private:
         if (is(t, "(")) {
             lexer_.next();
             put(TEST_OR);
-            if (is(lexer_.peek(), ")")) {
-                lexer_.next();
-            } else {
-                while (true) {
-                    singleTest();
-                    const Token after = lexer_.next();
-                    if (is(after, ")"))
-                        break;
-                    if (!is(after, "||"))
-                        unexpected(after, "expected \")\"");
-                }
-            }
+            untilClose("||", [this] { singleTest(); });
             put(TEST_OR);
             return;
         }

@@ -128,6 +128,18 @@ TEST(Faults, SignalsIgnoredByTheParentStayIgnored)
     }
 }
 
+// The demo's folder after kro -a: its files, what kro wrote and the type
+// folders.
+gw::Files extractedDemo(const gw::DemoGame& demo)
+{
+    gw::Files files = demo.files;
+    for (const auto& [name, bytes] : demo.extracted)
+        files[name] = bytes;
+    for (const char* folder : {"LOGIC/", "PICTURE/", "VIEW/", "SOUND/"})
+        files[folder] = {};
+    return files;
+}
+
 TEST(Faults, AStoppedRunLeavesAnotherRunsFilesAlone)
 {
     // Two kro -a in one folder: the first is held at its first write, the
@@ -152,12 +164,7 @@ TEST(Faults, AStoppedRunLeavesAnotherRunsFilesAlone)
             ::kill(first.pid, number);
             ::kill(first.pid, SIGCONT);
             EXPECT_EQ(kt::finishProgram(first).status, 128 + number);
-            gw::Files expected = demo.files;
-            for (const auto& [name, bytes] : demo.extracted)
-                expected[name] = bytes;
-            for (const char* folder : {"LOGIC/", "PICTURE/", "VIEW/", "SOUND/"})
-                expected[folder] = {};
-            EXPECT_TRUE(kt::readTree(dir.path) == expected);
+            EXPECT_TRUE(kt::readTree(dir.path) == extractedDemo(demo));
         }
     }
 }
@@ -174,12 +181,7 @@ TEST(Faults, ClosedStandardStreams)
         gw::writeFiles(dir.path, demo.files);
         kt::RunResult result = kt::runKro(dir.path, {"-a"}, {.closedStreams = closed});
         EXPECT_EQ(result.status, 0);
-        gw::Files expected = demo.files;
-        for (const auto& [name, bytes] : demo.extracted)
-            expected[name] = bytes;
-        for (const char* folder : {"LOGIC/", "PICTURE/", "VIEW/", "SOUND/"})
-            expected[folder] = {};
-        EXPECT_TRUE(kt::readTree(dir.path) == expected);
+        EXPECT_TRUE(kt::readTree(dir.path) == extractedDemo(demo));
     }
 }
 
