@@ -16,197 +16,16 @@
 #include <thread>
 #include <vector>
 
+#include "app/render_converters.h"
+#include "app/render_gallery.h"
 #include "app/render_runner.h"
 #include "common/dump_file.h"
-#include "common/game_file.h"
 #include "common/paths.h"
 #include "common/report.h"
-#include "logic/logic_assembler.h"
-#include "logic/logic_listing.h"
-#include "render/picture_render.h"
-#include "render/png_writer.h"
-#include "render/view_render.h"
-#include "sound/sound_midi.h"
-#include "sound/sound_wav.h"
-#include "text/text_cipher.h"
 
 namespace {
 
-constexpr long long LARGEST_INPUT = 1048576;
-// A listing can run to tens of thousands of times its logic (one long
-// message printed in every line); past this it is refused.
-constexpr std::size_t LARGEST_LISTING = 67108864;
 constexpr long MOST_JOBS = 1024;
-
-// One file to convert: its name as given, the stem of its outputs (the
-// name, or the folder of -o and the file's name), its bytes.
-struct Job {
-    const std::string& name;
-    const std::string stem;
-    const std::vector<std::uint8_t>& bytes;
-    bool wide;  // images two pixels wide for each pixel
-};
-
-void failWith(Outcome& outcome, const std::string& error)
-{
-    outcome.text = "Error.\n";
-    outcome.error = "kro-render: " + error + "\n";
-    outcome.done = false;
-}
-
-std::string reason(int error) { return std::strerror(error != 0 ? error : EIO); }
-
-// The whole file, or false with the reason in outcome.
-bool readInput(const std::string& name, std::vector<std::uint8_t>& bytes, Outcome& outcome)
-{
-    GameFile file;
-    errno = 0;
-    if (!openGameFile(file, name)) {
-        // A folder, a device or a pipe opens but is no file to read.
-        if (errno != 0)
-            failWith(outcome, "cannot read " + name + ": " + reason(errno));
-        else if (nameIsFolder(name))
-            failWith(outcome, "cannot read " + name + ": " + reason(EISDIR));
-        else
-            failWith(outcome, "cannot read " + name + ": not a regular file");
-        return false;
-    }
-    if (file.size > LARGEST_INPUT) {
-        failWith(outcome, name + ": larger than 1048576 bytes");
-        return false;
-    }
-    bytes.resize(static_cast<std::size_t>(file.size));
-    errno = 0;
-    if (readAt(file, 0, bytes.data(), bytes.size()) != bytes.size()) {
-        failWith(outcome, "cannot read " + name + ": " + reason(errno));
-        return false;
-    }
-    return true;
-}
-
-// Starts and completes an output file; a failure is the file's error, with
-// the system's reason.
-bool openOutput(DumpFile& file, const std::string& output, Outcome& outcome)
-{
-    if (openDumpFile(file, output))
-        return true;
-    failWith(outcome, "cannot write " + output + ": " + reason(file.error));
-    return false;
-}
-
-bool closeOutput(DumpFile& file, const std::string& output, Outcome& outcome)
-{
-    if (closeDumpFile(file))
-        return true;
-    failWith(outcome, "cannot write " + output + ": " + reason(file.error));
-    return false;
-}
-
-// Writes bytes as the file output, whole or not at all.
-bool writeWhole(const std::string& output, const std::uint8_t* data, std::size_t size, Outcome& outcome)
-{
-    DumpFile file;
-    if (!openOutput(file, output, outcome))
-        return false;
-    writeDump(file, data, size);
-    return closeOutput(file, output, outcome);
-}
-
-void renderPictureFile(const Job& job, Outcome& outcome)
-{
-    // 54 KiB of screens per thread, drawn over for each picture.
-    thread_local PictureScreens screens;
-    renderPicture(job.bytes.data(), job.bytes.size(), screens);
-    for (auto [screen, suffix] :
-        {std::pair{&screens.visScreen, ".vis.png"}, std::pair{&screens.priScreen, ".pri.png"}}) {
-        std::string output = job.stem + suffix;
-        int error = 0;
-        if (!writePng(output, SCREEN_WIDTH, SCREEN_HEIGHT, screen->data(), false, job.wide, &error)) {
-            failWith(outcome, "cannot write " + output + ": " + reason(error));
-            return;
-        }
-    }
-    outcome = {"Done.\n", "", true};
-}
-
-void renderViewFile(const Job& job, Outcome& outcome)
-{
-    ViewSheet sheet = renderView(job.bytes.data(), job.bytes.size());
-    if (sheet.tooLarge) {
-        failWith(outcome, job.name + ": view sheet too large");
-        return;
-    }
-    std::string output = job.stem + ".cels.png";
-    int error = 0;
-    if (!writePng(output, sheet.width, sheet.height, sheet.pixels.data(), true, job.wide, &error)) {
-        failWith(outcome, "cannot write " + output + ": " + reason(error));
-        return;
-    }
-    outcome = {sheet.damaged ? "Done (damaged view data).\n" : "Done.\n", "", true};
-}
-
-void listLogicFile(const Job& job, Outcome& outcome)
-{
-    const std::string output = job.stem + ".txt";
-    DumpFile file;
-    if (!openOutput(file, output, outcome))
-        return;
-    // The listing goes into the file piece by piece as it is made.
-    std::size_t written = 0;
-    bool tooLarge = false;
-    LogicListing listing = listLogic(job.bytes, baseName(job.name), TEXT_KEY, [&](std::string_view piece) {
-        written += piece.size();
-        if (written > LARGEST_LISTING) {
-            tooLarge = true;
-            return false;
-        }
-        writeDump(file, reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
-        return !file.failed;
-    });
-    if (tooLarge) {
-        discardDumpFile(file);
-        failWith(outcome, job.name + ": listing larger than " + std::to_string(LARGEST_LISTING) + " bytes");
-        return;
-    }
-    if (!closeOutput(file, output, outcome))
-        return;
-    outcome = {listing.damaged ? "Done (damaged logic data).\n" : "Done.\n", "", true};
-}
-
-void convertSoundFile(const Job& job, Outcome& outcome)
-{
-    SoundMidi midi = soundToMidi(job.bytes);
-    if (writeWhole(job.stem + ".mid", midi.bytes.data(), midi.bytes.size(), outcome))
-        outcome = {midi.damaged ? "Done (damaged sound data).\n" : "Done.\n", "", true};
-}
-
-void renderWavFile(const Job& job, Outcome& outcome)
-{
-    const std::string output = job.stem + ".wav";
-    DumpFile file;
-    if (!openOutput(file, output, outcome))
-        return;
-    // The samples go into the file piece by piece as they are made.
-    const SoundWav wav = soundToWav(job.bytes, [&](std::span<const std::uint8_t> piece) {
-        writeDump(file, piece.data(), piece.size());
-        return !file.failed;
-    });
-    if (!closeOutput(file, output, outcome))
-        return;
-    outcome = {wav.damaged ? "Done (damaged sound data).\n" : "Done.\n", "", true};
-}
-
-void assembleListingFile(const Job& job, Outcome& outcome)
-{
-    const std::string_view listing(reinterpret_cast<const char*>(job.bytes.data()), job.bytes.size());
-    const AssembledLogic logic = assembleLogic(listing, TEXT_KEY);
-    if (!logic.ok) {
-        failWith(outcome, job.name + ":" + std::to_string(logic.line) + ": " + logic.reason);
-        return;
-    }
-    if (writeWhole(job.stem, logic.bytes.data(), logic.bytes.size(), outcome))
-        outcome = {"Done.\n", "", true};
-}
 
 // The outputs of an earlier run, caught by the same wildcard as the inputs.
 constexpr std::array<const char*, 4> EARLIER_OUTPUTS = {".png", ".txt", ".mid", ".wav"};
@@ -215,7 +34,8 @@ constexpr std::array<const char*, 4> EARLIER_OUTPUTS = {".png", ".txt", ".mid", 
 // whether it takes -n, its usage line, the suffix of its first output (named
 // when two inputs would write it), the inputs it passes over, the one
 // suffix its inputs must have (taken off for the outputs' names), and the
-// converter that writes its outputs.
+// converter that writes its outputs (none for -g, whose inputs are folders
+// that the gallery takes one by one).
 struct RenderMode {
     char letter;
     bool scales;
@@ -234,6 +54,7 @@ const RenderMode MODES[] = {
     {'s', false, "kro-render -s FILE...         sounds: FILE.mid", ".mid", EARLIER_OUTPUTS, "", convertSoundFile},
     {'a', false, "kro-render -a FILE...         sounds: FILE.wav", ".wav", EARLIER_OUTPUTS, "", renderWavFile},
     {'c', false, "kro-render -c FILE.txt...     listings back to logics: FILE", "", {}, ".txt", assembleListingFile},
+    {'g', false, "kro-render -g DIR...          gallery: DIR/index.html, DIR/manifest.json", "", {}, "", nullptr},
 };
 
 const RenderMode* modeOf(char letter)
@@ -322,7 +143,7 @@ Outcome renderFile(const std::string& name, const std::string& refusal, const Op
     }
     try {
         std::vector<std::uint8_t> bytes;
-        if (readInput(name, bytes, outcome))
+        if (readInput(name, name, bytes, outcome))
             options.mode->convert({name, outputStem(name, options), bytes, options.wide}, outcome);
     } catch (const std::bad_alloc&) {
         // This file's sheet or image did not fit in memory; the next may.
@@ -417,7 +238,7 @@ int renderMain(int argc, char** argv)
         }
     }
     if (options.mode == nullptr)
-        return usageError("no mode: one of -p, -v, -l, -s, -a, -c is needed");
+        return usageError("no mode: one of -p, -v, -l, -s, -a, -c, -g is needed");
     if (first >= argc)
         return usageError("no file given");
     if (nativeScale && !options.mode->scales)
@@ -425,6 +246,18 @@ int renderMain(int argc, char** argv)
     options.wide = !nativeScale;
     if (!options.outputFolder.empty() && !nameIsFolder(options.outputFolder))
         return usageError(options.outputFolder + " is not a folder");
+
+    int status = 0;
+    if (options.mode->convert == nullptr) {
+        // -g: each folder whole, its renderings on the threads.
+        if (!options.outputFolder.empty() && argc - first > 1)
+            return usageError("-o takes exactly one folder with -g");
+        for (int i = first; i < argc; i++) {
+            say("Rendering %s... ", argv[i]);
+            report(renderGallery(argv[i], options.outputFolder, options.jobs), status);
+        }
+        return status;
+    }
 
     std::vector<std::string> names;
     for (int i = first; i < argc; i++) {
@@ -435,7 +268,6 @@ int renderMain(int argc, char** argv)
             names.push_back(name);
     }
     const std::vector<std::string> refusals = refusedAsSameOutput(names, options);
-    int status = 0;
     runInOrder(
         names.size(), options.jobs, [&](std::size_t i) { return renderFile(names[i], refusals[i], options); },
         [&](std::size_t i) { say("Rendering %s... ", names[i].c_str()); },

@@ -6,11 +6,13 @@
 #include <string>
 
 // What one file gave: the rest of its line on standard output, what goes to
-// standard error, and whether it was done.
+// standard error, whether it was done, and whether an output could not be
+// written (not the input's fault).
 struct Outcome {
     std::string text;
     std::string error;
     bool done = false;
+    bool writeFailed = false;
 };
 
 // Works on files 0 to count - 1 with work, on up to jobs threads that take

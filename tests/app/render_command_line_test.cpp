@@ -17,6 +17,7 @@ const std::string USAGE = "Usage: kro-render -p [-n] FILE...    pictures: FILE.v
                           "       kro-render -s FILE...         sounds: FILE.mid\n"
                           "       kro-render -a FILE...         sounds: FILE.wav\n"
                           "       kro-render -c FILE.txt...     listings back to logics: FILE\n"
+                          "       kro-render -g DIR...          gallery: DIR/index.html, DIR/manifest.json\n"
                           "       kro-render -h | --help        this usage\n"
                           "       kro-render --version          the version\n"
                           "Options, in any order before the files: -n native scale (-p, -v);\n"
@@ -45,7 +46,7 @@ TEST(RenderCommandLine, UsageAndFailures)
     const std::string missing = "kro-render: cannot read missing: No such file or directory\n";
     const Case cases[] = {
         // Wrong command lines: what is wrong, then the usage, on standard error.
-        {{}, "", wrong("no mode: one of -p, -v, -l, -s, -a, -c is needed"), 2},
+        {{}, "", wrong("no mode: one of -p, -v, -l, -s, -a, -c, -g is needed"), 2},
         {{"-p"}, "", wrong("no file given"), 2},
         {{"-p", "-n"}, "", wrong("no file given"), 2},
         {{"-x", "P"}, "", wrong("unknown option -x"), 2},
@@ -55,9 +56,11 @@ TEST(RenderCommandLine, UsageAndFailures)
         {{"-l", "-n", "L"}, "", wrong("-n is for -p and -v, not -l"), 2},
         {{"-s", "-n", "S"}, "", wrong("-n is for -p and -v, not -s"), 2},
         {{"-a", "-n", "S"}, "", wrong("-n is for -p and -v, not -a"), 2},
+        {{"-gn", "D"}, "", wrong("-n is for -p and -v, not -g"), 2},
+        {{"-g", "-o", "D", "D", "D"}, "", wrong("-o takes exactly one folder with -g"), 2},
         {{"-p", "-o"}, "", wrong("-o needs a folder"), 2},
         {{"-p", "-o", "missing", "P"}, "", wrong("missing is not a folder"), 2},
-        {{"-n", "P"}, "", wrong("no mode: one of -p, -v, -l, -s, -a, -c is needed"), 2},
+        {{"-n", "P"}, "", wrong("no mode: one of -p, -v, -l, -s, -a, -c, -g is needed"), 2},
         // Help and version on standard output.
         {{"-h"}, USAGE, "", 0},
         {{"--help", "-p"}, USAGE, "", 0},
@@ -73,6 +76,8 @@ TEST(RenderCommandLine, UsageAndFailures)
         {{"-p", "BIG"}, "Rendering BIG... Error.\n", "kro-render: BIG: larger than 1048576 bytes\n", 1},
         {{"-l", "BIG"}, "Rendering BIG... Error.\n", "kro-render: BIG: larger than 1048576 bytes\n", 1},
         {{"-p", "missing", "P"}, "Rendering missing... Error.\nRendering P... Done.\n", missing, 1},
+        {{"-g", "missing"}, "Rendering missing... Error.\n", missing, 1},
+        {{"-g", "P"}, "Rendering P... Error.\n", "kro-render: cannot read P: Not a directory\n", 1},
         // The outputs of earlier runs are passed over without a line.
         {{"-v", "-n", "V", "V.cels.png"}, "Rendering V... Done.\n", "", 0},
         {{"-p", "P.vis.png", "L.txt", "S.mid", "S.wav"}, "", "", 0},

@@ -1,0 +1,198 @@
+// kro-render's converters: one resource file's bytes to its output files.
+#include "app/render_converters.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "common/dump_file.h"
+#include "common/game_file.h"
+#include "common/paths.h"
+#include "logic/logic_assembler.h"
+#include "logic/logic_listing.h"
+#include "render/picture_render.h"
+#include "render/png_writer.h"
+#include "render/view_render.h"
+#include "sound/sound_midi.h"
+#include "sound/sound_wav.h"
+#include "text/text_cipher.h"
+
+namespace {
+
+std::string reason(int error) { return std::strerror(error != 0 ? error : EIO); }
+
+void failWriting(Outcome& outcome, const std::string& output, int error)
+{
+    failWith(outcome, "cannot write " + output + ": " + reason(error));
+    outcome.writeFailed = true;
+}
+
+// Starts and completes an output file; a failure is the file's error, with
+// the system's reason.
+bool openOutput(DumpFile& file, const std::string& output, Outcome& outcome)
+{
+    if (openDumpFile(file, output))
+        return true;
+    failWriting(outcome, output, file.error);
+    return false;
+}
+
+bool closeOutput(DumpFile& file, const std::string& output, Outcome& outcome)
+{
+    if (closeDumpFile(file))
+        return true;
+    failWriting(outcome, output, file.error);
+    return false;
+}
+
+}  // namespace
+
+void failWith(Outcome& outcome, const std::string& error)
+{
+    outcome.text = "Error.\n";
+    outcome.error = "kro-render: " + error + "\n";
+    outcome.done = false;
+}
+
+bool readInput(const std::string& path, const std::string& name, std::vector<std::uint8_t>& bytes, Outcome& outcome)
+{
+    GameFile file;
+    errno = 0;
+    if (!openGameFile(file, path)) {
+        // A folder, a device or a pipe opens but is no file to read.
+        if (errno != 0)
+            failWith(outcome, "cannot read " + name + ": " + reason(errno));
+        else if (nameIsFolder(path))
+            failWith(outcome, "cannot read " + name + ": " + reason(EISDIR));
+        else
+            failWith(outcome, "cannot read " + name + ": not a regular file");
+        return false;
+    }
+    if (file.size > LARGEST_INPUT) {
+        failWith(outcome, name + ": larger than 1048576 bytes");
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(file.size));
+    errno = 0;
+    if (readAt(file, 0, bytes.data(), bytes.size()) != bytes.size()) {
+        failWith(outcome, "cannot read " + name + ": " + reason(errno));
+        return false;
+    }
+    return true;
+}
+
+bool writeWhole(const std::string& output, const std::uint8_t* data, std::size_t size, Outcome& outcome)
+{
+    DumpFile file;
+    if (!openOutput(file, output, outcome))
+        return false;
+    writeDump(file, data, size);
+    return closeOutput(file, output, outcome);
+}
+
+void renderPictureFile(const Job& job, Outcome& outcome)
+{
+    // 54 KiB of screens per thread, drawn over for each picture.
+    thread_local PictureScreens screens;
+    renderPicture(job.bytes.data(), job.bytes.size(), screens);
+    for (auto [screen, suffix] :
+        {std::pair{&screens.visScreen, ".vis.png"}, std::pair{&screens.priScreen, ".pri.png"}}) {
+        if (job.keep)
+            break;
+        std::string output = job.stem + suffix;
+        int error = 0;
+        if (!writePng(output, SCREEN_WIDTH, SCREEN_HEIGHT, screen->data(), false, job.wide, &error)) {
+            failWriting(outcome, output, error);
+            return;
+        }
+    }
+    outcome = {"Done.\n", "", true};
+}
+
+void renderViewFile(const Job& job, Outcome& outcome)
+{
+    ViewSheet sheet = renderView(job.bytes.data(), job.bytes.size());
+    if (sheet.tooLarge) {
+        failWith(outcome, job.name + ": view sheet too large");
+        return;
+    }
+    std::string output = job.stem + ".cels.png";
+    int error = 0;
+    if (!job.keep && !writePng(output, sheet.width, sheet.height, sheet.pixels.data(), true, job.wide, &error)) {
+        failWriting(outcome, output, error);
+        return;
+    }
+    outcome = {sheet.damaged ? "Done (damaged view data).\n" : "Done.\n", "", true};
+}
+
+void listLogicFile(const Job& job, Outcome& outcome)
+{
+    const std::string output = job.stem + ".txt";
+    DumpFile file;
+    if (!job.keep && !openOutput(file, output, outcome))
+        return;
+    // The listing goes into the file piece by piece as it is made.
+    std::size_t written = 0;
+    bool tooLarge = false;
+    LogicListing listing = listLogic(job.bytes, baseName(job.name), TEXT_KEY, [&](std::string_view piece) {
+        written += piece.size();
+        if (written > LARGEST_LISTING) {
+            tooLarge = true;
+            return false;
+        }
+        if (job.keep)
+            return true;
+        writeDump(file, reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+        return !file.failed;
+    });
+    if (tooLarge) {
+        if (!job.keep)
+            discardDumpFile(file);
+        failWith(outcome, job.name + ": listing larger than " + std::to_string(LARGEST_LISTING) + " bytes");
+        return;
+    }
+    if (!job.keep && !closeOutput(file, output, outcome))
+        return;
+    outcome = {listing.damaged ? "Done (damaged logic data).\n" : "Done.\n", "", true};
+}
+
+void convertSoundFile(const Job& job, Outcome& outcome)
+{
+    SoundMidi midi = soundToMidi(job.bytes);
+    if (job.keep || writeWhole(job.stem + ".mid", midi.bytes.data(), midi.bytes.size(), outcome))
+        outcome = {midi.damaged ? "Done (damaged sound data).\n" : "Done.\n", "", true};
+}
+
+void renderWavFile(const Job& job, Outcome& outcome)
+{
+    const std::string output = job.stem + ".wav";
+    DumpFile file;
+    if (!job.keep && !openOutput(file, output, outcome))
+        return;
+    // The samples go into the file piece by piece as they are made. The
+    // status is known before the first piece, so a kept file stops there.
+    const SoundWav wav = soundToWav(job.bytes, [&](std::span<const std::uint8_t> piece) {
+        if (job.keep)
+            return false;
+        writeDump(file, piece.data(), piece.size());
+        return !file.failed;
+    });
+    if (!job.keep && !closeOutput(file, output, outcome))
+        return;
+    outcome = {wav.damaged ? "Done (damaged sound data).\n" : "Done.\n", "", true};
+}
+
+void assembleListingFile(const Job& job, Outcome& outcome)
+{
+    const std::string_view listing(reinterpret_cast<const char*>(job.bytes.data()), job.bytes.size());
+    const AssembledLogic logic = assembleLogic(listing, TEXT_KEY);
+    if (!logic.ok) {
+        failWith(outcome, job.name + ":" + std::to_string(logic.line) + ": " + logic.reason);
+        return;
+    }
+    if (job.keep || writeWhole(job.stem, logic.bytes.data(), logic.bytes.size(), outcome))
+        outcome = {"Done.\n", "", true};
+}
