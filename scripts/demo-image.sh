@@ -3,11 +3,16 @@
 # its walking figure and its tune, kro-render draws the picture's visual
 # screen (docs/demo-picture.png) and the figure's sheet (docs/demo-view.png)
 # and plays the tune into SOUND.0.wav, whose waveform is drawn whole as
-# docs/demo-sound.png and its first 30 ms as docs/demo-sound-start.png.
+# docs/demo-sound.png and its first 30 ms as docs/demo-sound-start.png. The
+# gallery's browser test, in headless Chromium, takes the screenshot of the
+# demo's gallery, docs/demo-gallery.png.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-bash "$top/scripts/deps.sh" render
-(cd "$top" && cmake --preset default >/dev/null && cmake --build --preset default -j "$(nproc)" --target kro kro-render >/dev/null)
+bash "$top/scripts/deps.sh" test
+(cd "$top" && cmake --preset default >/dev/null &&
+  cmake --build --preset default -j "$(nproc)" --target kro kro-render make_large_game >/dev/null)
+/usr/bin/python3 "$top/tests/app/gallery_browser_test.py" "$top/build/kro" "$top/build/kro-render" \
+  "$top/examples/demo" "$top/build/make_large_game" --screenshot "$top/docs/demo-gallery.png" | tail -n 2
 run=$(mktemp -d "${TMPDIR:-/tmp}/kro-demo-image-XXXXXX")
 trap 'rm -rf "$run"' EXIT
 cp -r "$top/examples/demo/." "$run"

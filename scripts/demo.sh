@@ -4,10 +4,14 @@
 #   bash scripts/demo.sh --render   kro -a, then kro-render on every picture,
 #                                   view, logic and sound it wrote, then the
 #                                   images, listings, MIDI and WAV files
+#   bash scripts/demo.sh --gallery  kro -a, then kro-render -g: the address
+#                                   of the game's page, index.html
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 render=false
+gallery=false
 [ "${1:-}" = "--render" ] && render=true
+[ "${1:-}" = "--gallery" ] && render=true && gallery=true
 targets=kro
 $render && targets="kro kro-render"
 # CMake and a compiler (and libpng for the images), installed when missing.
@@ -20,6 +24,12 @@ log_level=$($render && echo WARNING || echo ERROR)
 run=$(mktemp -d "${TMPDIR:-/tmp}/kro-demo-XXXXXX")
 cp -r "$top/examples/demo/." "$run"
 cd "$run"
+if $gallery; then
+  "$top/build/kro" -a >/dev/null
+  "$top/build/kro-render" -g .
+  printf '\nThe gallery: file://%s/index.html\n' "$run"
+  exit 0
+fi
 if $render; then
   "$top/build/kro" -a >/dev/null
   "$top/build/kro-render" -p PICTURE/*

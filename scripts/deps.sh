@@ -21,6 +21,8 @@ case "$job" in
       # The package check: dpkg-shlibdeps and file for the dependencies, man for
       # the pages, lintian for the Debian package.
       dpkg-dev file man-db lintian
+      # The gallery's browser test: Debian's Chromium, its driver, Selenium.
+      chromium chromium-driver python3-selenium
     )
     ;;
   *)

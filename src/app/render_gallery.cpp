@@ -476,7 +476,7 @@ constexpr std::string_view STYLE =
     "p{margin:6px 0 0}\n"
     ".meta{color:var(--muted);font-size:13px}\n"
     ".damaged{color:var(--bad);font-weight:600}\n"
-    "q{font-style:italic}\n"
+    "q{font-style:italic;display:-webkit-box;-webkit-box-orient:vertical;-webkit-line-clamp:3;overflow:hidden}\n"
     "pre{margin:8px 0 0;padding:12px;overflow:auto;background:var(--card);border:1px solid var(--line);"
     "border-radius:8px;font:13px/1.45 ui-monospace,monospace}\n"
     ".words{max-height:70vh}\n"

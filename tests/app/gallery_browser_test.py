@@ -21,6 +21,7 @@ Uses Debian's chromium, chromium-driver and python3-selenium (scripts/deps.sh
 test installs them); nothing here downloads a browser.
 """
 
+import base64
 import hashlib
 import html.parser
 import json
@@ -334,10 +335,17 @@ def main():
         failures.extend(problems)
 
         if screenshot:
+            # The demo's page from its top, as far down as its sounds.
             driver.set_window_size(1100, 1000)
             driver.get("file://" + os.path.join(game, "index.html"))
+            driver.execute_script("window.scrollTo(0, document.body.scrollHeight); window.scrollTo(0, 0)")
             time.sleep(0.5)
-            driver.save_screenshot(screenshot)
+            bottom = driver.execute_script("return document.getElementById('words').offsetTop")
+            shot = driver.execute_cdp_cmd("Page.captureScreenshot", {
+                "format": "png", "captureBeyondViewport": True,
+                "clip": {"x": 0, "y": 0, "width": 1100, "height": bottom, "scale": 1}})
+            with open(screenshot, "wb") as f:
+                f.write(base64.b64decode(shot["data"]))
             print(f"screenshot: {screenshot}")
 
         # The checks catch what they are for: each fault below must fail them.
