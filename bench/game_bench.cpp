@@ -164,6 +164,74 @@ void copyGame(const fs::path& from, const fs::path& to)
     fs::copy(from, to, fs::copy_options::recursive);
 }
 
+// kro-render -g on the large game after kro -a, in turn with the five
+// modes that render the same files, one after another, each round in a
+// fresh copy of the extracted game; then a second run with nothing changed,
+// and the page's first screen in headless Chromium.
+void galleryFigures(
+    const std::string& kro, const std::string& kroRender, const fs::path& game, const fs::path& work, int rounds)
+{
+    const fs::path extracted = work / "extracted";
+    const fs::path runFolder = work / "gallery";
+    copyGame(game, extracted);
+    run(extracted, {kro, "-a"});
+    std::vector<std::vector<std::string>> modes;
+    std::size_t resources = 0;
+    for (auto [option, type] : {std::pair{"-p", "PICTURE"}, std::pair{"-v", "VIEW"}, std::pair{"-l", "LOGIC"},
+             std::pair{"-s", "SOUND"}, std::pair{"-a", "SOUND"}}) {
+        std::vector<std::string> command = {kroRender, option};
+        for (const auto& entry : fs::directory_iterator(extracted / type))
+            command.push_back(std::string(type) + "/" + entry.path().filename().string());
+        resources += option[1] == 'a' ? 0 : command.size() - 2;
+        modes.push_back(command);
+    }
+    // The resources a minute old, so that every rendering is newer than them
+    // whatever the grain of the file system's clock.
+    const auto past = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+    for (const auto& entry : fs::recursive_directory_iterator(extracted))
+        if (entry.is_regular_file())
+            fs::last_write_time(entry.path(), past);
+    auto fresh = [&] {
+        fs::remove_all(runFolder);
+        fs::copy(extracted, runFolder, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        for (const auto& entry : fs::recursive_directory_iterator(runFolder))
+            if (entry.is_regular_file())
+                fs::last_write_time(entry.path(), past);
+    };
+    std::vector<double> ratios;
+    std::vector<double> galleryTimes;
+    for (int r = 0; r < rounds; r++) {
+        auto timeGallery = [&] {
+            fresh();
+            return run(runFolder, {kroRender, "-g", "."}).seconds;
+        };
+        auto timeModes = [&] {
+            fresh();
+            double seconds = 0;
+            for (const std::vector<std::string>& mode : modes)
+                seconds += run(runFolder, mode).seconds;
+            return seconds;
+        };
+        auto [g, m] = inTurn(r, timeGallery, timeModes);
+        galleryTimes.push_back(g);
+        ratios.push_back(g / m);
+    }
+    std::printf("\nkro-render -g on the large game's %zu resources, on all cores: median %.2f ms; -g / -p, -v, -l, "
+                "-s and -a one after another, per round: %s   (target: at most 1.50)\n",
+        resources, median(galleryTimes) * 1e3, spread(ratios).c_str());
+    fresh();
+    run(runFolder, {kroRender, "-g", "."});
+    std::vector<double> again;
+    for (int r = 0; r < rounds; r++)
+        again.push_back(run(runFolder, {kroRender, "-g", "."}).seconds * 1e3);
+    std::printf("  a second run with nothing changed, ms: %s   (target: under 200)\n", spread(again).c_str());
+    std::fflush(stdout);
+    const std::string firstScreen =
+        "/usr/bin/python3 " KRO_SOURCE_DIR "/bench/first_screen.py '" + (runFolder / "index.html").string() + "'";
+    if (std::system(firstScreen.c_str()) != 0)
+        std::printf("  the first screen was not measured (bash scripts/deps.sh test installs Chromium)\n");
+}
+
 std::uintmax_t storedBytes(const fs::path& game)
 {
     std::uintmax_t total = 0;
@@ -500,6 +568,8 @@ int main(int argc, char** argv)
         std::printf("kro-render -c on the large game's %zu listings: median %.2f ms; -c / -l, per round: %s   "
                     "(target: at most 1.00)\n",
             assemble.size() - 2, median(assembleTimes) * 1e3, spread(ratios).c_str());
+
+        galleryFigures(kro, kroRender.string(), large, work, rounds);
     }
     fs::remove_all(work);
 

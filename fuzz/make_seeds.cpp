@@ -56,6 +56,13 @@ int main(int argc, char** argv)
     seed(folder, "fuzz_render_view", "damaged", gw::hex("01 01 02 00 00 09 00 40 00 01 03 00 02 02 00 13 00 21"));
     for (const char* logic : {"LOGIC/LOGIC.0", "LOGIC/LOGIC.3", "LOGIC/LOGIC.4"})
         seed(folder, "fuzz_logic_listing", std::string(logic).substr(6).c_str(), demo.extracted[logic]);
+    // The gallery's page of a logic: 0 and the logic, or 1 and a listing.
+    gw::Bytes logicPage = demo.extracted["LOGIC/LOGIC.0"];
+    logicPage.insert(logicPage.begin(), 0);
+    seed(folder, "fuzz_gallery_page", "logic", logicPage);
+    seed(folder, "fuzz_gallery_page", "edited",
+        gw::bytesOf("\x01// LOGIC.1: edited\n  Label2:\nnew.room(2);\nset.view(o1, 9);\nsound(255, f1);\n"
+                    "goto(Label2);\ngoto(Label3);\ncall(07);\nload.view(3 );\nprint(\"</pre>&\");\n"));
     seed(folder, "fuzz_sound_midi", "tune", demo.extracted["SOUND/SOUND.0"]);
     seed(folder, "fuzz_sound_midi", "fanfare", demo.extracted["SOUND/SOUND.1"]);
     seed(folder, "fuzz_sound_wav", "tune", demo.extracted["SOUND/SOUND.0"]);

@@ -9,7 +9,16 @@ set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 seconds=$2
-targets="fuzz_lzw fuzz_lzw_roundtrip fuzz_picture fuzz_logic fuzz_vocabulary fuzz_program fuzz_render_picture fuzz_render_view fuzz_logic_listing fuzz_sound_midi"
+# The targets, as CMake lists them (one list for the build, the replays and
+# this script): each must have been built.
+targets=$(cat "$build/fuzz-targets.txt")
+for target in $targets; do
+  if [ ! -x "$build/$target" ]; then
+    echo "fuzz target $target is not built in $build" >&2
+    exit 1
+  fi
+done
+echo "fuzzing $(echo $targets | wc -w) targets: $targets"
 
 pids=()
 for target in $targets; do

@@ -24,6 +24,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/gallery_pages.h"
 #include "app/render_converters.h"
 #include "common/dump_file.h"
 #include "common/game_file.h"
@@ -33,7 +34,6 @@ namespace {
 
 enum Kind { LOGIC, PICTURE, VIEW, SOUND, KINDS };
 
-constexpr int MOST_RESOURCES = 256;   // numbers 0 to 255
 constexpr int SAMPLE_RATE = 44100;    // of the WAV files
 constexpr int VIEW_ROOM_WIDTH = 320;  // the room a view's sheet is scaled up to fill
 constexpr int VIEW_ROOM_HEIGHT = 240;
@@ -78,7 +78,6 @@ struct Gallery {
     std::string out;   // where everything is written
     std::string name;  // the game's: the last part of the folder's absolute path
     std::vector<Resource> resources;
-    std::array<std::array<int, MOST_RESOURCES>, KINDS> at{};  // index in resources + 1, 0 for none
 };
 
 std::string joined(const std::string& folder, std::string_view name)
@@ -100,18 +99,20 @@ std::string statusOf(const Resource& resource)
 
 bool damaged(const Resource& resource) { return resource.outcome.text != "Done.\n"; }
 
-const Resource* find(const Gallery& gallery, Kind kind, int number)
+// What the logic pages link to: the logics whose listing was written, and
+// every view and sound.
+PageLinks pageLinks(const Gallery& gallery)
 {
-    if (number < 0 || number >= MOST_RESOURCES || gallery.at[kind][number] == 0)
-        return nullptr;
-    return &gallery.resources[gallery.at[kind][number] - 1];
-}
-
-// A logic's page exists when its listing was written.
-bool hasPage(const Gallery& gallery, int number)
-{
-    const Resource* logic = find(gallery, LOGIC, number);
-    return logic != nullptr && logic->outcome.done;
+    PageLinks links;
+    for (const Resource& resource : gallery.resources) {
+        if (resource.kind == LOGIC && resource.outcome.done)
+            links.logics.set(static_cast<std::size_t>(resource.number));
+        if (resource.kind == VIEW)
+            links.views.set(static_cast<std::size_t>(resource.number));
+        if (resource.kind == SOUND)
+            links.sounds.set(static_cast<std::size_t>(resource.number));
+    }
+    return links;
 }
 
 // The number of a resource file's name TYPE.N: N in decimal without leading
@@ -120,15 +121,7 @@ int resourceNumber(std::string_view fileName, std::string_view type)
 {
     if (fileName.size() <= type.size() + 1 || fileName.substr(0, type.size()) != type || fileName[type.size()] != '.')
         return -1;
-    const std::string_view digits = fileName.substr(type.size() + 1);
-    if (digits.size() > 3 || (digits.size() > 1 && digits[0] == '0'))
-        return -1;
-    int number = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return -1;
-        number = number * 10 + (c - '0');
-    }
+    const int number = decimalNumber(fileName.substr(type.size() + 1), 3);
     return number < MOST_RESOURCES ? number : -1;
 }
 
@@ -143,31 +136,25 @@ bool findResources(Gallery& gallery, Outcome& outcome)
         std::filesystem::directory_iterator entry(folder, error);
         if (error == std::errc::no_such_file_or_directory)
             continue;
-        std::vector<int> numbers;
+        const std::size_t first = gallery.resources.size();
         for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-            const int number = resourceNumber(entry->path().filename().native(), type);
+            Resource resource;
+            resource.kind = static_cast<Kind>(kind);
+            resource.number = resourceNumber(entry->path().filename().native(), type);
             struct stat facts { };
-            if (number >= 0 && stat(entry->path().c_str(), &facts) == 0 && S_ISREG(facts.st_mode))
-                numbers.push_back(number);
+            if (resource.number < 0 || stat(entry->path().c_str(), &facts) != 0 || !S_ISREG(facts.st_mode))
+                continue;
+            resource.file = std::string(type) + "/" + type + "." + std::to_string(resource.number);
+            resource.bytes = facts.st_size;
+            resource.changed = facts.st_mtim;
+            gallery.resources.push_back(std::move(resource));
         }
         if (error) {
             failWith(outcome, "cannot read " + folder + ": " + error.message());
             return false;
         }
-        std::sort(numbers.begin(), numbers.end());
-        for (int number : numbers) {
-            Resource resource;
-            resource.kind = static_cast<Kind>(kind);
-            resource.number = number;
-            resource.file = std::string(type) + "/" + type + "." + std::to_string(number);
-            struct stat facts { };
-            if (stat(joined(gallery.dir, resource.file).c_str(), &facts) == 0) {
-                resource.bytes = facts.st_size;
-                resource.changed = facts.st_mtim;
-            }
-            gallery.resources.push_back(std::move(resource));
-            gallery.at[kind][number] = static_cast<int>(gallery.resources.size());
-        }
+        std::sort(gallery.resources.begin() + static_cast<std::ptrdiff_t>(first), gallery.resources.end(),
+            [](const Resource& a, const Resource& b) { return a.number < b.number; });
     }
     return true;
 }
@@ -268,12 +255,10 @@ unsigned be32(const std::string& bytes, std::size_t at)
 // A PNG file's width and height, from its IHDR chunk.
 bool readPngSize(const std::string& path, int& width, int& height)
 {
-    std::string head;
-    std::string reason;
+    std::string head(24, '\0');
     GameFile file;
     if (!openGameFile(file, path))
         return false;
-    head.resize(24);
     if (readAt(file, 0, reinterpret_cast<std::uint8_t*>(head.data()), head.size()) != head.size() ||
         head.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || head.compare(12, 4, "IHDR") != 0)
         return false;
@@ -297,263 +282,10 @@ bool readWavSamples(const std::string& path, long long& samples)
     return true;
 }
 
-// The commands whose arguments name a resource: the argument's place, and
-// the kind it names.
-struct ResourceArgument {
-    std::string_view command;
-    std::size_t argument;
-    Kind kind;
-};
-
-constexpr std::array<ResourceArgument, 11> RESOURCE_ARGUMENTS = {{
-    {"new.room", 0, LOGIC},
-    {"call", 0, LOGIC},
-    {"load.logics", 0, LOGIC},
-    {"load.view", 0, VIEW},
-    {"discard.view", 0, VIEW},
-    {"set.view", 1, VIEW},
-    {"add.to.pic", 0, VIEW},
-    {"show.obj", 0, VIEW},
-    {"load.sound", 0, SOUND},
-    {"sound", 0, SOUND},
-    {"discard.sound", 0, SOUND},
-}};
-
-// The number that text is, written in decimal without leading zeros; -1
-// when it is not one.
-int decimal(std::string_view text)
-{
-    if (text.empty() || text.size() > 3 || (text.size() > 1 && text[0] == '0'))
-        return -1;
-    int number = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return -1;
-        number = number * 10 + (c - '0');
-    }
-    return number;
-}
-
-// The number of a label's name LabelN; -1 for any other text.
-int labelNumber(std::string_view text)
-{
-    constexpr std::string_view LABEL = "Label";
-    if (text.substr(0, LABEL.size()) != LABEL || text.size() > LABEL.size() + 9)
-        return -1;
-    const std::string_view digits = text.substr(LABEL.size());
-    if (digits.empty() || digits[0] == '0')
-        return -1;
-    int number = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return -1;
-        number = number * 10 + (c - '0');
-    }
-    return number;
-}
-
-void appendLink(std::string& html, const std::string& href, std::string_view text)
-{
-    html += "<a href=\"";
-    appendHtml(html, href);
-    html += "\">";
-    appendHtml(html, text);
-    html += "</a>";
-}
-
-// Where an argument that names a resource links to from a logic's page;
-// empty when the resource is not there.
-std::string argumentTarget(const Gallery& gallery, Kind kind, int number)
-{
-    if (kind == LOGIC)
-        return hasPage(gallery, number) ? "LOGIC." + std::to_string(number) + ".html" : "";
-    if (find(gallery, kind, number) == nullptr)
-        return "";
-    return std::string("../index.html#") + KIND_INFO[kind].anchor + "-" + std::to_string(number);
-}
-
-// One line of a listing (without its line end) as HTML: a label line as the
-// label's anchor, a goto's label and the arguments that name resources as
-// links; all else escaped as it stands.
-void appendListingLine(
-    std::string& html, const Gallery& gallery, std::string_view line, const std::vector<bool>& labels)
-{
-    const std::size_t indent = line.find_first_not_of(' ');
-    if (indent == std::string_view::npos) {
-        html.append(line);
-        return;
-    }
-    html.append(line.substr(0, indent));
-    const std::string_view rest = line.substr(indent);
-    if (rest.size() > 1 && rest.back() == ':') {
-        const int label = labelNumber(rest.substr(0, rest.size() - 1));
-        if (label > 0) {
-            html += "<span id=\"label" + std::to_string(label) + "\">";
-            appendHtml(html, rest);
-            html += "</span>";
-            return;
-        }
-    }
-    const std::size_t open = rest.find('(');
-    const std::size_t close = rest.find(");");
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open) {
-        appendHtml(html, rest);
-        return;
-    }
-    const std::string_view command = rest.substr(0, open);
-    const std::string_view arguments = rest.substr(open + 1, close - open - 1);
-    // The argument to link, as its place in the arguments and its target.
-    std::size_t linkStart = 0;
-    std::size_t linkLength = 0;
-    std::string target;
-    if (command == "goto") {
-        const int label = labelNumber(arguments);
-        if (label > 0 && static_cast<std::size_t>(label) < labels.size() && labels[label]) {
-            linkLength = arguments.size();
-            target = "#label" + std::to_string(label);
-        }
-    }
-    for (const ResourceArgument& named : RESOURCE_ARGUMENTS) {
-        if (named.command != command)
-            continue;
-        std::size_t start = 0;
-        for (std::size_t k = 0; k < named.argument && start != std::string_view::npos; k++) {
-            start = arguments.find(", ", start);
-            if (start != std::string_view::npos)
-                start += 2;
-        }
-        if (start == std::string_view::npos)
-            break;
-        const std::size_t end = std::min(arguments.find(',', start), arguments.size());
-        const int number = decimal(arguments.substr(start, end - start));
-        if (number >= 0) {
-            target = argumentTarget(gallery, named.kind, number);
-            linkStart = start;
-            linkLength = end - start;
-        }
-        break;
-    }
-    if (target.empty()) {
-        appendHtml(html, rest);
-        return;
-    }
-    const std::size_t at = open + 1 + linkStart;
-    appendHtml(html, rest.substr(0, at));
-    appendLink(html, target, rest.substr(at, linkLength));
-    appendHtml(html, rest.substr(at + linkLength));
-}
-
-// The page's looks, shared by the index and the logic pages: light or dark
-// as the reader's system is, pixel art unsmoothed, nothing wider than a
-// narrow screen.
-constexpr std::string_view STYLE =
-    ":root{color-scheme:light dark;--bg:#f3f0e8;--card:#fffdf8;--ink:#22211f;--muted:#6d6a63;--line:#dcd5c6;"
-    "--accent:#1f5fa6;--bad:#b3261e}\n"
-    "@media (prefers-color-scheme:dark){:root{--bg:#15161a;--card:#1f2127;--ink:#e9e6df;--muted:#9b988f;"
-    "--line:#34363e;--accent:#82b4ff;--bad:#ff8f84}}\n"
-    "*{box-sizing:border-box}\n"
-    "body{margin:0;background:var(--bg);color:var(--ink);font:15px/1.45 system-ui,sans-serif;"
-    "overflow-wrap:anywhere}\n"
-    "a{color:var(--accent)}\n"
-    "header{padding:20px 16px 12px;border-bottom:1px solid var(--line)}\n"
-    "header,main{max-width:1400px;margin:0 auto}\n"
-    "h1{margin:0 0 10px;font-size:28px}\n"
-    "nav ul{list-style:none;margin:0;padding:0;display:flex;flex-wrap:wrap;gap:8px}\n"
-    "nav a{display:inline-block;padding:3px 12px;border:1px solid var(--line);border-radius:999px;"
-    "background:var(--card);text-decoration:none}\n"
-    "main{padding:4px 16px 48px}\n"
-    "h2{margin:32px 0 12px;padding-bottom:4px;border-bottom:2px solid var(--line);font-size:20px}\n"
-    ".grid{display:grid;grid-template-columns:repeat(auto-fill,minmax(min(100%,340px),1fr));gap:14px}\n"
-    ".grid.small{grid-template-columns:repeat(auto-fill,minmax(min(100%,230px),1fr))}\n"
-    ".grid>section{min-width:0;padding:10px 12px;background:var(--card);border:1px solid var(--line);"
-    "border-radius:8px}\n"
-    ".grid>section:target{outline:3px solid var(--accent)}\n"
-    "h3{margin:0 0 8px;font:600 14px/1.3 ui-monospace,monospace}\n"
-    "img{display:block;max-width:100%;height:auto;image-rendering:crisp-edges;image-rendering:pixelated}\n"
-    ".screen{width:100%}\n"
-    ".cels{background:repeating-conic-gradient(#c9c9c9 0 25%,#efefef 0 50%) 0 0/16px 16px}\n"
-    "audio{display:block;width:100%}\n"
-    "p{margin:6px 0 0}\n"
-    ".meta{color:var(--muted);font-size:13px}\n"
-    ".damaged{color:var(--bad);font-weight:600}\n"
-    "q{font-style:italic;display:-webkit-box;-webkit-box-orient:vertical;-webkit-line-clamp:3;overflow:hidden}\n"
-    "pre{margin:8px 0 0;padding:12px;overflow:auto;background:var(--card);border:1px solid var(--line);"
-    "border-radius:8px;font:13px/1.45 ui-monospace,monospace}\n"
-    ".words{max-height:70vh}\n"
-    "pre span:target{background:var(--accent);color:var(--bg)}\n";
-
-void appendHead(std::string& html, std::string_view title)
-{
-    html += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-    appendHtml(html, title);
-    html += "</title>\n<style>\n";
-    html.append(STYLE);
-    html += "</style>\n</head>\n<body>\n";
-}
-
-// A logic's page: a link back to its element, then its listing.
-std::string logicPage(const Gallery& gallery, int number, std::string_view listing)
-{
-    // The labels that stand in the listing, for the gotos to link to.
-    std::vector<bool> labels;
-    for (std::size_t start = 0; start < listing.size();) {
-        const std::size_t end = std::min(listing.find('\n', start), listing.size());
-        std::string_view line = listing.substr(start, end - start);
-        line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
-        if (line.size() > 1 && line.back() == ':') {
-            const int label = labelNumber(line.substr(0, line.size() - 1));
-            if (label > 0) {
-                if (labels.size() <= static_cast<std::size_t>(label))
-                    labels.resize(static_cast<std::size_t>(label) + 1);
-                labels[label] = true;
-            }
-        }
-        start = end + 1;
-    }
-    const std::string title = "LOGIC." + std::to_string(number);
-    std::string html;
-    html.reserve(listing.size() * 5 / 4 + 4096);
-    appendHead(html, title + " \xE2\x80\x94 " + gallery.name);
-    html += "<main>\n<p><a href=\"../index.html#logic-" + std::to_string(number) + "\">\xE2\x86\x90 ";
-    appendHtml(html, gallery.name);
-    html += "</a></p>\n<h1>" + title + "</h1>\n<pre>";
-    for (std::size_t start = 0; start < listing.size();) {
-        const std::size_t lineEnd = listing.find('\n', start);
-        const std::size_t end = std::min(lineEnd, listing.size());
-        appendListingLine(html, gallery, listing.substr(start, end - start), labels);
-        if (lineEnd != std::string_view::npos)
-            html += '\n';
-        start = end + 1;
-    }
-    html += "</pre>\n</main>\n</body>\n</html>\n";
-    return html;
-}
-
-// The text of the listing's first message line that has one, between its
-// quotes as the listing writes it.
-bool firstMessage(std::string_view listing, std::string& caption)
-{
-    constexpr std::string_view MESSAGE = "\n#message ";
-    for (std::size_t at = listing.find(MESSAGE); at != std::string_view::npos; at = listing.find(MESSAGE, at + 1)) {
-        const std::size_t end = std::min(listing.find('\n', at + 1), listing.size());
-        const std::string_view line = listing.substr(at + 1, end - at - 1);
-        const std::size_t quote = line.find('"');
-        if (quote == std::string_view::npos)
-            continue;
-        std::size_t close = quote + 1;
-        while (close < line.size() && line[close] != '"')
-            close += line[close] == '\\' ? 2 : 1;
-        caption = std::string(line.substr(quote + 1, std::min(close, line.size()) - quote - 1));
-        return true;
-    }
-    return false;
-}
-
 // The second pass for one resource: a logic's page written (or an old one
 // of a logic that now fails removed), the sizes read back from the
 // renderings, the files made for it listed.
-Outcome finishResource(const Gallery& gallery, Resource& resource)
+Outcome finishResource(const Gallery& gallery, const PageLinks& links, Resource& resource)
 {
     Outcome outcome = resource.outcome;
     const std::string stem = outputStem(gallery, resource);
@@ -568,7 +300,7 @@ Outcome finishResource(const Gallery& gallery, Resource& resource)
                 unlink((stem + ".html").c_str());
             } else {
                 resource.captioned = firstMessage(listing, resource.caption);
-                const std::string page = logicPage(gallery, resource.number, listing);
+                const std::string page = logicPage(listing, resource.number, gallery.name, links);
                 if (!writeWhole(
                         stem + ".html", reinterpret_cast<const std::uint8_t*>(page.data()), page.size(), outcome))
                     return outcome;
@@ -710,7 +442,7 @@ std::string indexPage(const Gallery& gallery, const std::string* words, bool obj
     }
     std::string html;
     html.reserve(1024 * gallery.resources.size() + 8192);
-    appendHead(html, gallery.name);
+    appendPageHead(html, gallery.name);
     html += "<header>\n<h1>";
     appendHtml(html, gallery.name);
     html += "</h1>\n<nav>\n<ul>\n";
@@ -813,9 +545,11 @@ Outcome renderGallery(const std::string& dir, const std::string& outputFolder, u
         if (!findResources(gallery, outcome) || !makeFolders(gallery, outcome))
             return outcome;
         if (!runPass(
-                gallery, jobs, [&](const Resource& resource) { return renderResource(gallery, resource); }, outcome) ||
-            !runPass(
-                gallery, jobs, [&](Resource& resource) { return finishResource(gallery, resource); }, outcome))
+                gallery, jobs, [&](const Resource& resource) { return renderResource(gallery, resource); }, outcome))
+            return outcome;
+        const PageLinks links = pageLinks(gallery);
+        if (!runPass(
+                gallery, jobs, [&](Resource& resource) { return finishResource(gallery, links, resource); }, outcome))
             return outcome;
 
         // WORDS.TXT shown, OBJECT.NEW linked: copied into the output folder
