@@ -229,9 +229,9 @@ std::string logicPage(std::string_view listing, int number, std::string_view gam
     std::string html;
     html.reserve(listing.size() * 5 / 4 + 4096);
     appendPageHead(html, title + " \xE2\x80\x94 " + std::string(gameName));
-    html += "<main>\n<p><a href=\"../index.html#logic-" + std::to_string(number) + "\">\xE2\x86\x90 ";
+    html += "<main>\n<h1><a href=\"../index.html#logic-" + std::to_string(number) + "\">\xE2\x86\x90 ";
     appendHtml(html, gameName);
-    html += "</a></p>\n<h1>" + title + "</h1>\n<pre>";
+    html += "</a> \xC2\xB7 " + title + "</h1>\n<pre>";
     for (std::size_t start = 0; start < listing.size();) {
         const std::size_t lineEnd = listing.find('\n', start);
         const std::size_t end = std::min(lineEnd, listing.size());

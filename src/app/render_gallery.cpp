@@ -456,20 +456,20 @@ std::string indexPage(const Gallery& gallery, const std::string* words, bool obj
     html += "</ul>\n</nav>\n</header>\n<main>\n";
     std::size_t next = 0;
     for (int kind = 0; kind < KINDS; kind++) {
-        html += std::string("<h2 id=\"") + KIND_INFO[kind].part + "\">" + KIND_INFO[kind].name + "</h2>\n";
+        html += std::string("<section id=\"") + KIND_INFO[kind].part + "\">\n<h2>" + KIND_INFO[kind].name + "</h2>\n";
         if (counts[kind] == 0) {
-            html += "<p class=\"meta\">none</p>\n";
+            html += "<p class=\"meta\">none</p>\n</section>\n";
             continue;
         }
         html += kind == LOGIC || kind == SOUND ? "<div class=\"grid small\">\n" : "<div class=\"grid\">\n";
         for (; next < gallery.resources.size() && gallery.resources[next].kind == kind; next++)
             appendResource(html, gallery.resources[next]);
-        html += "</div>\n";
+        html += "</div>\n</section>\n";
     }
     if (words != nullptr) {
-        html += "<h2 id=\"words\">WORDS.TXT</h2>\n<pre class=\"words\">";
+        html += "<section id=\"words\">\n<h2>WORDS.TXT</h2>\n<pre class=\"words\">";
         appendHtml(html, *words);
-        html += "</pre>\n";
+        html += "</pre>\n</section>\n";
     }
     html += "</main>\n</body>\n</html>\n";
     return html;

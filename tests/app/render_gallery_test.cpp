@@ -91,7 +91,9 @@ TEST(Gallery, PagesLinksAndManifestOfAGame)
     // The logic's page: the listing exactly, with links where a resource is.
     const std::string page = kt::text(tree["LOGIC/LOGIC.1.html"]);
     EXPECT_EQ(preText(page), kt::text(tree["LOGIC/LOGIC.1.txt"]));
-    EXPECT_NE(page.find("<p><a href=\"../index.html#logic-1\">"), std::string::npos);
+    EXPECT_NE(
+        page.find("<main>\n<h1><a href=\"../index.html#logic-1\">\xE2\x86\x90 game</a> \xC2\xB7 LOGIC.1</h1>\n<pre>"),
+        std::string::npos);
     for (const char* line : {
              "\nprint(&quot;Say &lt;b&gt;&amp;\\&quot;hi\\&quot;&lt;/pre&gt;&quot;);\n",
              "\n<span id=\"label1\">Label1:</span>\n",
