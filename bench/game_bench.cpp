@@ -221,9 +221,9 @@ void galleryFigures(
         resources, median(galleryTimes) * 1e3, spread(ratios).c_str());
     fresh();
     run(runFolder, {kroRender, "-g", "."});
-    std::vector<double> again;
-    for (int r = 0; r < rounds; r++)
-        again.push_back(run(runFolder, {kroRender, "-g", "."}).seconds * 1e3);
+    std::vector<double> again(static_cast<std::size_t>(rounds));
+    for (double& ms : again)
+        ms = run(runFolder, {kroRender, "-g", "."}).seconds * 1e3;
     std::printf("  a second run with nothing changed, ms: %s   (target: under 200)\n", spread(again).c_str());
     std::fflush(stdout);
     const std::string firstScreen =

@@ -1,6 +1,7 @@
 // Output files that appear whole or not at all.
 #include "common/dump_file.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -328,30 +329,60 @@ bool startDumpFile(DumpFile& file, const std::string& name)
     return withTempName(file, name, createTempFile);
 }
 
-}  // namespace
-
-DumpFile::~DumpFile() { dropFile(*this); }
-
-bool openDumpFile(DumpFile& file, const std::string& name)
+// Opens the older file of the name, a regular file, to compare the new
+// bytes with. A thread that found a name missing does not look in that
+// folder again: a folder that this run fills has no older files, and the
+// look would cost a call for each.
+bool openOlder(DumpFile& file, const std::string& name)
 {
-    dropFile(file);
-    file.finalName = name;
-    file.failed = false;
-    file.folderInTheWay = false;
-    file.error = 0;
-    if (startDumpFile(file, name))
-        return true;
-    file.error = errno != 0 ? errno : EIO;
-    return false;
+    thread_local std::string folderWithoutOlder;
+    const std::string folder = folderOf(name);
+    if (folder == folderWithoutOlder)
+        return false;
+    // Not blocking, so that a pipe in the name's place is passed by.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            folderWithoutOlder = folder;
+        return false;
+    }
+    struct stat facts = {};
+    if (::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    file.sameFd = fd;
+    file.sameSize = facts.st_size;
+    file.sameUpTo = 0;
+    return true;
 }
 
-void writeDump(DumpFile& file, const std::uint8_t* data, std::size_t count)
+// A piece of the older file, for comparing and copying.
+std::array<std::uint8_t, 65536>& olderPiece()
 {
-    if (file.fd < 0) {
-        file.failed = true;
-        file.error = file.error != 0 ? file.error : EBADF;
-        return;
+    thread_local std::array<std::uint8_t, 65536> piece;
+    return piece;
+}
+
+// Whether the older file goes on with these bytes; false also when it
+// cannot be read.
+bool olderGoesOnWith(const DumpFile& file, const std::uint8_t* data, std::size_t count)
+{
+    if (static_cast<long long>(count) > file.sameSize - file.sameUpTo)
+        return false;
+    std::array<std::uint8_t, 65536>& piece = olderPiece();
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t want = std::min(piece.size(), count - done);
+        const ssize_t got = ::pread(file.sameFd, piece.data(), want, file.sameUpTo + static_cast<long long>(done));
+        if (got != static_cast<ssize_t>(want) || std::memcmp(piece.data(), data + done, want) != 0)
+            return false;
+        done += want;
     }
+    return true;
+}
+
+void putBytes(DumpFile& file, const std::uint8_t* data, std::size_t count)
+{
     while (count > 0 && !file.failed) {
         ssize_t put = ::write(file.fd, data, count);
         if (put < 0 && errno == EINTR)
@@ -366,8 +397,78 @@ void writeDump(DumpFile& file, const std::uint8_t* data, std::size_t count)
     }
 }
 
+// The new bytes part from the older file's: the output file is started,
+// with the bytes so far (the older file's first ones) copied into it.
+void partFromOlder(DumpFile& file)
+{
+    const int older = file.sameFd;
+    file.sameFd = -1;
+    if (!startDumpFile(file, file.finalName)) {
+        file.failed = true;
+        file.error = errno != 0 ? errno : EIO;
+        ::close(older);
+        return;
+    }
+    std::array<std::uint8_t, 65536>& piece = olderPiece();
+    for (long long at = 0; at < file.sameUpTo && !file.failed;) {
+        const auto want =
+            static_cast<std::size_t>(std::min<long long>(static_cast<long long>(piece.size()), file.sameUpTo - at));
+        const ssize_t got = ::pread(older, piece.data(), want, at);
+        if (got <= 0) {
+            file.failed = true;
+            file.error = got < 0 ? errno : EIO;
+            break;
+        }
+        putBytes(file, piece.data(), static_cast<std::size_t>(got));
+        at += got;
+    }
+    ::close(older);
+}
+
+}  // namespace
+
+DumpFile::~DumpFile() { dropFile(*this); }
+
+bool openDumpFile(DumpFile& file, const std::string& name)
+{
+    dropFile(file);
+    file.finalName = name;
+    file.failed = false;
+    file.folderInTheWay = false;
+    file.error = 0;
+    if (openOlder(file, name) || startDumpFile(file, name))
+        return true;
+    file.error = errno != 0 ? errno : EIO;
+    return false;
+}
+
+void writeDump(DumpFile& file, const std::uint8_t* data, std::size_t count)
+{
+    if (file.sameFd >= 0) {
+        if (olderGoesOnWith(file, data, count)) {
+            file.sameUpTo += static_cast<long long>(count);
+            return;
+        }
+        partFromOlder(file);
+    }
+    if (file.fd < 0) {
+        file.failed = true;
+        file.error = file.error != 0 ? file.error : EBADF;
+        return;
+    }
+    putBytes(file, data, count);
+}
+
 bool closeDumpFile(DumpFile& file)
 {
+    if (file.sameFd >= 0 && file.sameUpTo == file.sameSize) {
+        // The same bytes: the older file stays, as if written now.
+        ::futimens(file.sameFd, nullptr);
+        dropFile(file);
+        return true;
+    }
+    if (file.sameFd >= 0)
+        partFromOlder(file);
     if (file.fd < 0 || file.failed) {
         if (file.error == 0)
             file.error = EBADF;

@@ -12,9 +12,16 @@
 // otherwise. A failed or stopped write therefore never has a public name to
 // remove, never leaves an empty or half-written file, and never touches a
 // file that another writer has completed in the meantime; an older file of
-// the same name stays as it was until the new one takes its place.
+// the same name stays as it was until the new one takes its place. While
+// the bytes written are those that an older file of the name starts with,
+// nothing is written at all: an output that comes out the same as the
+// older file keeps that file, only its modification time set to now, so
+// that extracting or rendering again costs a read, not a new file.
 struct DumpFile {
     int fd = -1;
+    int sameFd = -1;         // the older file, while the bytes written are its first ones
+    long long sameSize = 0;  // its length
+    long long sameUpTo = 0;  // how many of its bytes were written
     std::string finalName;
     std::string tempName;         // the private temporary name, while one exists
     bool anonymous = false;       // fd is a file without a name yet

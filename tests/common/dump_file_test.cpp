@@ -2,7 +2,11 @@
 // already taken is passed over.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 
 #include "common/dump_file.h"
 #include "game_writer.h"
@@ -83,6 +87,79 @@ TEST(DumpFile, TwoCompleteWritersLeaveTheLaterOne)
     ASSERT_TRUE(finish(second, gw::bytesOf("second")));
     ASSERT_TRUE(finish(first, gw::bytesOf("first, named last")));
     EXPECT_TRUE(kt::readTree(dir.path) == (gw::Files{{"OUT", gw::bytesOf("first, named last")}}));
+}
+
+}  // namespace
+
+namespace {
+
+struct stat factsOf(const std::filesystem::path& path)
+{
+    struct stat facts = {};
+    EXPECT_EQ(::stat(path.c_str(), &facts), 0) << path;
+    return facts;
+}
+
+TEST(DumpFile, TheSameBytesKeepTheOlderFile)
+{
+    // The new bytes, in one piece or several, against an older file: the
+    // same ones keep it (the same file, its time now); any other ones
+    // replace it whole, however far they go along with it.
+    struct Case {
+        const char* what;
+        std::vector<std::string> pieces;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the same", {"abcdef"}, true},
+        {"the same in pieces", {"ab", "", "cdef"}, true},
+        {"other bytes", {"abcdeX"}, false},
+        {"parting in the second piece", {"abc", "dXf"}, false},
+        {"longer", {"abcdef", "g"}, false},
+        {"shorter", {"abc"}, false},
+        {"nothing", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kt::TempDir dir;
+        gw::writeFiles(dir.path, {{"OUT", gw::bytesOf("abcdef")}});
+        const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        std::filesystem::last_write_time(dir.path / "OUT", past);
+        const struct stat before = factsOf(dir.path / "OUT");
+        DumpFile file;
+        ASSERT_TRUE(openDumpFile(file, (dir.path / "OUT").string()));
+        std::string all;
+        for (const std::string& piece : c.pieces) {
+            writeDump(file, reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+            all += piece;
+        }
+        ASSERT_TRUE(closeDumpFile(file));
+        EXPECT_TRUE(kt::readTree(dir.path) == (gw::Files{{"OUT", gw::bytesOf(all)}})) << "no other file";
+        const struct stat after = factsOf(dir.path / "OUT");
+        EXPECT_EQ(after.st_ino == before.st_ino, c.kept);
+        EXPECT_GT(std::filesystem::last_write_time(dir.path / "OUT"), past + std::chrono::minutes(30));
+    }
+}
+
+TEST(DumpFile, WhatIsNoOlderFileIsNotRead)
+{
+    // A folder, a pipe, or a link in the name's place is never read as an
+    // older file: the pipe is not waited on, the link not followed.
+    kt::TempDir dir;
+    gw::writeFiles(dir.path, {{"FOLDER/", {}}, {"TARGET", gw::bytesOf("same")}});
+    ASSERT_EQ(::mkfifo((dir.path / "PIPE").c_str(), 0600), 0);
+    std::filesystem::create_symlink("TARGET", dir.path / "LINK");
+    const gw::Bytes same = gw::bytesOf("same");
+    DumpFile file;
+    ASSERT_TRUE(openDumpFile(file, (dir.path / "FOLDER").string()));
+    EXPECT_FALSE(finish(file, same));
+    EXPECT_TRUE(file.folderInTheWay);
+    for (const char* name : {"PIPE", "LINK"}) {
+        ASSERT_TRUE(openDumpFile(file, (dir.path / name).string()));
+        EXPECT_TRUE(finish(file, same)) << name;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.path / name))) << name;
+    }
+    EXPECT_EQ(kt::text(kt::readTree(dir.path)["TARGET"]), "same");
 }
 
 }  // namespace

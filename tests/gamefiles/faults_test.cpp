@@ -151,8 +151,12 @@ TEST(Faults, AStoppedRunLeavesAnotherRunsFilesAlone)
             SCOPED_TRACE(std::string("SIG") + signal + (olderFiles ? ", over older files" : ""));
             kt::TempDir dir;
             gw::writeFiles(dir.path, demo.files);
+            // Older outputs that differ from the new ones, so that both runs
+            // write (the same bytes would be kept as they are).
             if (olderFiles)
-                kt::runKro(dir.path, {"-a"});
+                for (const auto& [name, bytes] : extractedDemo(demo))
+                    if (name.back() != '/' && demo.files.count(name) == 0)
+                        gw::writeFiles(dir.path, {{name, gw::bytesOf("older")}});
             kt::Running first = kt::startProgram(KRO_BINARY, dir.path, {"-a"},
                 {.env = {"KRO_TEST_RAISE=STOP", "KRO_TEST_RAISE_AT=write"}, .faultShim = true});
             int held = 0;
