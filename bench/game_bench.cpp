@@ -17,8 +17,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
@@ -346,6 +348,92 @@ int main(int argc, char** argv)
             static_cast<double>(cpCalls) / static_cast<double>(outputFiles));
     else
         std::printf("  system calls per output file: strace is not there (Debian: strace)\n");
+
+    // kro -a again in a folder that holds its whole output, against cp -r
+    // over an existing copy: over the same files, and over older ones of
+    // the same names that differ (the outputs of another game's seed), put
+    // back before each round.
+    {
+        const fs::path again = work / "again";
+        const fs::path otherOutputs = work / "other-outputs";
+        copyGame(large, again);
+        run(again, {kro, "-a"});
+        fs::remove_all(otherOutputs);
+        fs::create_directories(otherOutputs);
+        gw::writeFiles(otherOutputs, bench::largeGame(256, 2));
+        run(otherOutputs, {kro, "-a"});
+        fs::remove_all(copyFolder);
+        fs::create_directories(copyFolder);
+        run(outputs, copyCommand());
+        auto putBackOlder = [&](const fs::path& folder) {
+            for (const std::string& name : outputNames) {
+                fs::remove_all(folder / name);
+                fs::copy(otherOutputs / name, folder / name, fs::copy_options::recursive);
+            }
+        };
+        for (bool differ : {false, true}) {
+            std::vector<double> againRatios;
+            std::vector<double> againTimes;
+            for (int r = 0; r < rounds; r++) {
+                auto timeKroAgain = [&] {
+                    if (differ)
+                        putBackOlder(again);
+                    return run(again, {kro, "-a"}).seconds;
+                };
+                auto timeCopyAgain = [&] {
+                    if (differ)
+                        putBackOlder(copyFolder);
+                    return run(outputs, copyCommand()).seconds;
+                };
+                auto [k, c] = inTurn(r, timeKroAgain, timeCopyAgain);
+                againTimes.push_back(k);
+                againRatios.push_back(k / c);
+            }
+            std::printf("kro -a again over %s: median %.2f ms; kro / cp -r over an existing copy, per round: %s   "
+                        "(target: at most 1.00)\n",
+                differ ? "older outputs that differ" : "its own output", median(againTimes) * 1e3,
+                spread(againRatios).c_str());
+        }
+    }
+
+    // The floor: the same files made from memory with mkdir, open, write
+    // and close alone, timed inside this process (no start-up, which kro's
+    // time has), in turn with kro -a.
+    {
+        std::vector<std::pair<fs::path, std::string>> files;
+        for (const auto& entry : fs::recursive_directory_iterator(copyFolder))
+            if (entry.is_regular_file()) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                files.emplace_back(
+                    fs::relative(entry.path(), copyFolder), std::string(std::istreambuf_iterator<char>(in), {}));
+            }
+        const fs::path floorFolder = work / "floor";
+        auto timeFloor = [&] {
+            fs::remove_all(floorFolder);
+            fs::create_directories(floorFolder);
+            settle(floorFolder);
+            const auto start = std::chrono::steady_clock::now();
+            for (const char* type : {"LOGIC", "PICTURE", "VIEW", "SOUND"})
+                ::mkdir((floorFolder / type).c_str(), 0777);
+            for (const auto& [name, bytes] : files) {
+                const int fd = ::open((floorFolder / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+                    ::close(fd) != 0)
+                    std::exit(1);
+            }
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        std::vector<double> floorRatios;
+        std::vector<double> floorTimes;
+        for (int r = 0; r < rounds; r++) {
+            auto [k, f] = inTurn(r, timeKro, timeFloor);
+            floorTimes.push_back(f);
+            floorRatios.push_back(k / f);
+        }
+        std::printf("the floor, the same %zu files made from memory with open, write and close: median %.2f ms; "
+                    "kro -a / floor, per round: %s   (target: at most 1.20)\n",
+            files.size(), median(floorTimes) * 1e3, spread(floorRatios).c_str());
+    }
 
     // Peak memory.
     long largeRss = 0;
