@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <map>
 #include <optional>
-#include <unordered_map>
 
 #include "logic/logic_commands.h"
 #include "logic/logic_decoder.h"
@@ -408,17 +407,53 @@ struct Failure {
     std::string reason;
 };
 
-// The opcode of each name of a table, looked up once per command read.
-template <std::size_t N>
-const std::unordered_map<std::string_view, std::uint8_t>& opcodes(const std::array<LogicCommand, N>& table)
+// A table's names, for looking a command or a test up once per one read:
+// open addressing over NAME_SLOTS slots on a hash of the name's bytes, each slot with the lengths of the name and of
+// its argument types at hand. Costs a few compares where a general hash map hashes and compares through the library,
+// and a scan of the table measures each name it passes.
+struct NamedCommand {
+    std::string_view name;
+    std::string_view args;
+    int op = -1;  // -1: a free slot
+};
+
+constexpr std::size_t NAME_SLOTS = 512;  // 2^9, the top 9 bits of the hash; over twice the 183 action names
+
+// FNV-1a over the bytes, its top bits as the slot: the names differ mostly
+// in their last bytes, which the top bits take in best.
+std::size_t nameHash(std::string_view name)
 {
-    static const std::unordered_map<std::string_view, std::uint8_t> byName = [&] {
-        std::unordered_map<std::string_view, std::uint8_t> names;
-        for (std::size_t op = 0; op < N; op++)
-            names.emplace(table[op].name, static_cast<std::uint8_t>(op));
-        return names;
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    return static_cast<std::size_t>(hash >> 55);
+}
+
+template <std::size_t N> const std::array<NamedCommand, NAME_SLOTS>& namesOf(const std::array<LogicCommand, N>& table)
+{
+    static_assert(2 * N < NAME_SLOTS);
+    static const std::array<NamedCommand, NAME_SLOTS> slots = [&] {
+        std::array<NamedCommand, NAME_SLOTS> made{};
+        for (std::size_t op = 0; op < N; op++) {
+            std::size_t at = nameHash(table[op].name);
+            while (made[at].op >= 0)
+                at = (at + 1) % NAME_SLOTS;
+            made[at] = {table[op].name, table[op].args, static_cast<int>(op)};
+        }
+        return made;
     }();
-    return byName;
+    return slots;
+}
+
+// The command of the name, or nullptr; of two with one name, the lower.
+const NamedCommand* findName(const std::array<NamedCommand, NAME_SLOTS>& slots, std::string_view name)
+{
+    for (std::size_t at = nameHash(name);; at = (at + 1) % NAME_SLOTS) {
+        if (slots[at].op < 0)
+            return nullptr;
+        if (slots[at].name == name)
+            return &slots[at];
+    }
 }
 
 const char* kindOf(char type)
@@ -649,15 +684,14 @@ private:
 
     void command(const Token& name)
     {
-        const auto& names = opcodes(ACTION_COMMANDS);
-        const auto found = names.find(name.source);
-        if (found == names.end())
+        const NamedCommand* found = findName(namesOf(ACTION_COMMANDS), name.source);
+        if (found == nullptr)
             fail(name.line, "unknown command \"" + std::string(name.source) + "\"");
         const Token open = lexer_.next();
         if (!is(open, "("))
             unexpected(open, "expected \"(\"");
-        put(found->second);
-        arguments(ACTION_COMMANDS[found->second]);
+        put(static_cast<std::uint8_t>(found->op));
+        arguments(*found);
         expect(";");
         noteLength(name.line);
     }
@@ -722,18 +756,17 @@ private:
         }
         if (t.kind != Token::NAME)
             unexpected(t, "expected a test, not " + written(t));
-        const auto found = std::find_if(
-            TEST_COMMANDS.begin(), TEST_COMMANDS.end(), [&](const LogicCommand& c) { return t.source == c.name; });
-        if (found == TEST_COMMANDS.end())
+        const NamedCommand* found = findName(namesOf(TEST_COMMANDS), t.source);
+        if (found == nullptr)
             fail(t.line, "unknown test \"" + std::string(t.source) + "\"");
         expect("(");
-        put(static_cast<std::uint8_t>(found - TEST_COMMANDS.begin()));
+        put(static_cast<std::uint8_t>(found->op));
         arguments(*found);
     }
 
     // The arguments up to and with the ")", after the "(": checked when the
     // ")" is read, their number first, then each in order, kind before range.
-    void arguments(const LogicCommand& command)
+    void arguments(const NamedCommand& command)
     {
         std::vector<Token>& args = args_;
         args.clear();
@@ -770,12 +803,12 @@ private:
             argument(command, said ? '*' : types[i], i, args[i]);
     }
 
-    void argument(const LogicCommand& command, char type, std::size_t index, const Token& arg)
+    void argument(const NamedCommand& command, char type, std::size_t index, const Token& arg)
     {
         auto wrongKind = [&] {
             fail(arg.line,
-                "argument " + std::to_string(index + 1) + " of " + command.name + " must be " + kindOf(type) +
-                    ", not " + std::string(arg.source));
+                "argument " + std::to_string(index + 1) + " of " + std::string(command.name) + " must be " +
+                    kindOf(type) + ", not " + std::string(arg.source));
         };
         auto inRange = [&](long long value, long long most) {
             if (value > most)
