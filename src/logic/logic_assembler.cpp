@@ -167,6 +167,58 @@ public:
         return token_;
     }
 
+    // One argument as listings write them: a decimal number (letter 0), or
+    // a type letter and decimal digits.
+    struct SimpleArgument {
+        char letter;
+        long long value;
+    };
+
+    // The arguments after a "(" when they are all of that form, split by ","
+    // and spaces, up to a ")" on the same line: no other blank, comment or
+    // token. Then true with them in args, taken with the ")" by
+    // takeSimpleArguments(); false leaves them to be read as tokens. Most
+    // arguments are such, and this reads them without making tokens.
+    bool simpleArguments(std::vector<SimpleArgument>& args)
+    {
+        args.clear();
+        if (peeked_)
+            return false;
+        const char* const data = in_.data();
+        const std::size_t size = in_.size();
+        std::size_t at = pos_;
+        while (at < size && data[at] == ' ')
+            at++;
+        while (at < size && data[at] != ')') {
+            SimpleArgument arg{'\0', 0};
+            if (isLetter(data[at]))
+                arg.letter = data[at++];
+            const std::size_t digits = at;
+            for (; at < size && isDigit(data[at]); at++)
+                arg.value = std::min(MOST, arg.value * 10 + (data[at] - '0'));
+            if (at == digits)
+                return false;
+            args.push_back(arg);
+            while (at < size && data[at] == ' ')
+                at++;
+            if (at < size && data[at] == ',') {
+                at++;
+                while (at < size && data[at] == ' ')
+                    at++;
+                if (at < size && data[at] == ')')
+                    return false;
+            } else if (at < size && data[at] != ')') {
+                return false;
+            }
+        }
+        if (at >= size)
+            return false;
+        simpleEnd_ = at + 1;
+        return true;
+    }
+
+    void takeSimpleArguments() { pos_ = simpleEnd_; }
+
 private:
     // Makes t the problem; returns nothing, so that "return problem(t, ...)"
     // ends the reading of a token.
@@ -366,6 +418,7 @@ private:
 
     std::string_view in_;
     std::size_t pos_ = 0;
+    std::size_t simpleEnd_ = 0;  // after the ")" of the simple arguments found last
     int line_ = 1;
     bool lineHasToken_ = false;
     bool lineIsMessage_ = false;
@@ -768,6 +821,18 @@ private:
     // ")" is read, their number first, then each in order, kind before range.
     void arguments(const NamedCommand& command)
     {
+        if (lexer_.simpleArguments(simple_) && simpleArgumentsFit(command.args)) {
+            lexer_.takeSimpleArguments();
+            const bool said = command.args == "*";
+            if (said)
+                put(static_cast<std::uint8_t>(simple_.size()));
+            for (const Lexer::SimpleArgument& arg : simple_) {
+                put(static_cast<std::uint8_t>(arg.value));
+                if (said)
+                    put(static_cast<std::uint8_t>(arg.value >> 8));
+            }
+            return;
+        }
         std::vector<Token>& args = args_;
         args.clear();
         Token close;
@@ -801,6 +866,25 @@ private:
         }
         for (std::size_t i = 0; i < args.size(); i++)
             argument(command, said ? '*' : types[i], i, args[i]);
+    }
+
+    // Whether the simple arguments read are what the types ask for, each
+    // in range: then they are written as they are; anything else is read
+    // again as tokens, which says what is wrong.
+    bool simpleArgumentsFit(std::string_view types) const
+    {
+        if (types == "*")
+            return simple_.size() <= 255 && std::all_of(simple_.begin(), simple_.end(), [](const auto& arg) {
+                return arg.letter == '\0' && arg.value <= 65535;
+            });
+        if (simple_.size() != types.size())
+            return false;
+        for (std::size_t i = 0; i < types.size(); i++) {
+            const char wanted = types[i] == 'n' ? '\0' : types[i];
+            if (simple_[i].letter != wanted || simple_[i].value > 255)
+                return false;
+        }
+        return true;
     }
 
     void argument(const NamedCommand& command, char type, std::size_t index, const Token& arg)
@@ -935,6 +1019,7 @@ private:
     int lengthLine_ = 0;
     std::vector<Late> late_;
     std::vector<Token> args_;  // the arguments being read, kept from one command to the next
+    std::vector<Lexer::SimpleArgument> simple_;
 };
 
 }  // namespace

@@ -229,6 +229,9 @@ TEST(LogicAssembler, ListingsAsAPersonWritesThem)
             "if (!isset(f1) && (has(i2) || !controller(c3)) && () && said(1, 300)) { } if () { }",
             gw::makeLogic(
                 gw::hex("FF FD 07 01 FC 09 02 FD 0C 03 FC FC FC 0E 02 01 00 2C 01 FF 00 00 FF FF 00 00"), {})},
+        {"arguments spaced, unspaced, in hex, split over lines, with a comment",
+            "assignn( v1 ,2 );assignn(v1,0x2);assignn(v1,\n 2);set(f1 // the flag\n);if (said(1 , 256)) {}",
+            gw::makeLogic(gw::hex("03 01 02 03 01 02 03 01 02 0C 01 FF 0E 02 01 00 00 01 FF 00 00"), {})},
         {"an empty file", "", gw::makeLogic({}, {})},
     };
     for (const Written& c : cases) {
