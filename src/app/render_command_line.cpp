@@ -142,7 +142,7 @@ Outcome renderFile(const std::string& name, const std::string& refusal, const Op
         return outcome;
     }
     try {
-        std::vector<std::uint8_t> bytes;
+        thread_local InputBytes bytes;
         if (readInput(name, name, bytes, outcome))
             options.mode->convert({name, outputStem(name, options), bytes, options.wide}, outcome);
     } catch (const std::bad_alloc&) {

@@ -57,7 +57,7 @@ void failWith(Outcome& outcome, const std::string& error)
     outcome.done = false;
 }
 
-bool readInput(const std::string& path, const std::string& name, std::vector<std::uint8_t>& bytes, Outcome& outcome)
+bool readInput(const std::string& path, const std::string& name, InputBytes& bytes, Outcome& outcome)
 {
     GameFile file;
     errno = 0;

@@ -3,7 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/render_runner.h"
@@ -13,12 +17,32 @@ constexpr long long LARGEST_INPUT = 1048576;
 // message printed in every line); past this it is refused.
 constexpr std::size_t LARGEST_LISTING = 67108864;
 
+// An allocator whose resize leaves the new bytes as they are: an input is
+// read over them at once, and clearing them first would be a pass over
+// every input for nothing.
+template <typename T> struct UnclearedAllocator : std::allocator<T> {
+    template <typename U> struct rebind {
+        using other = UnclearedAllocator<U>;
+    };
+    template <typename U, typename... Args> void construct(U* at, Args&&... args)
+    {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(at)) U;
+        else
+            ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
+// An input file's bytes; each thread keeps one such buffer for the inputs
+// it reads one after another.
+using InputBytes = std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t>>;
+
 // One file to convert: its name as messages give it, the stem of its
 // outputs (the name, or the folder of -o and the file's name), its bytes.
 struct Job {
     const std::string& name;
     const std::string stem;
-    const std::vector<std::uint8_t>& bytes;
+    std::span<const std::uint8_t> bytes;
     bool wide;          // images two pixels wide for each pixel
     bool keep = false;  // the outputs stay as they are: converted for the outcome alone
 };
@@ -28,7 +52,7 @@ void failWith(Outcome& outcome, const std::string& error);
 
 // Reads the whole file at path, or gives false with the reason in outcome,
 // the file called name there.
-bool readInput(const std::string& path, const std::string& name, std::vector<std::uint8_t>& bytes, Outcome& outcome);
+bool readInput(const std::string& path, const std::string& name, InputBytes& bytes, Outcome& outcome);
 
 // Writes bytes as the file output, whole or not at all.
 bool writeWhole(const std::string& output, const std::uint8_t* data, std::size_t size, Outcome& outcome);

@@ -186,7 +186,7 @@ Outcome renderResource(const Gallery& gallery, const Resource& resource)
 {
     Outcome outcome;
     try {
-        std::vector<std::uint8_t> bytes;
+        thread_local InputBytes bytes;
         if (!readInput(joined(gallery.dir, resource.file), resource.file, bytes, outcome))
             return outcome;
         const Job job{resource.file, outputStem(gallery, resource), bytes, true, renderingsNewer(gallery, resource)};
