@@ -283,21 +283,25 @@ bool nameAnonymous(DumpFile& file)
     const bool closeCanFail = folderFacts(folderOf(file.finalName)).closeCanFail;
     if (closeCanFail && ::fstat(file.fd, &own) != 0)
         return false;
-    if (linkAnonymous(file, file.finalName)) {
-        bool closed = ::close(file.fd) == 0;
-        int error = errno;
-        file.fd = -1;
-        if (closed)
-            return true;
-        struct stat named = {};
-        if (closeCanFail && ::lstat(file.finalName.c_str(), &named) == 0 && named.st_dev == own.st_dev &&
-            named.st_ino == own.st_ino)
-            ::unlink(file.finalName.c_str());
-        errno = error;
-        return false;
+    // Where an older file had the name when this one started, linking to
+    // it would fail: the file goes straight to its temporary name.
+    if (!file.olderThere) {
+        if (linkAnonymous(file, file.finalName)) {
+            bool closed = ::close(file.fd) == 0;
+            int error = errno;
+            file.fd = -1;
+            if (closed)
+                return true;
+            struct stat named = {};
+            if (closeCanFail && ::lstat(file.finalName.c_str(), &named) == 0 && named.st_dev == own.st_dev &&
+                named.st_ino == own.st_ino)
+                ::unlink(file.finalName.c_str());
+            errno = error;
+            return false;
+        }
+        if (errno != EEXIST)
+            return false;
     }
-    if (errno != EEXIST)
-        return false;
     if (!withTempName(file, file.finalName, [](DumpFile& f) { return linkAnonymous(f, f.tempName); }))
         return false;
     return closeAndRename(file);
@@ -403,6 +407,7 @@ void partFromOlder(DumpFile& file)
 {
     const int older = file.sameFd;
     file.sameFd = -1;
+    file.olderThere = true;
     if (!startDumpFile(file, file.finalName)) {
         file.failed = true;
         file.error = errno != 0 ? errno : EIO;
@@ -433,6 +438,7 @@ bool openDumpFile(DumpFile& file, const std::string& name)
 {
     dropFile(file);
     file.finalName = name;
+    file.olderThere = false;
     file.failed = false;
     file.folderInTheWay = false;
     file.error = 0;

@@ -25,6 +25,7 @@ struct DumpFile {
     std::string finalName;
     std::string tempName;         // the private temporary name, while one exists
     bool anonymous = false;       // fd is a file without a name yet
+    bool olderThere = false;      // an older file had the name when this one was started
     int slot = -1;                // place of tempName in the list that the signal cleanup reads
     bool failed = false;          // a write has failed; the file will not be kept
     bool folderInTheWay = false;  // set by closeDumpFile: a folder has the final name
