@@ -172,6 +172,8 @@ constexpr std::string_view STYLE =
     "img{display:block;max-width:100%;height:auto;image-rendering:crisp-edges;image-rendering:pixelated}\n"
     ".screen{width:100%}\n"
     ".cels{background:repeating-conic-gradient(#c9c9c9 0 25%,#efefef 0 50%) 0 0/16px 16px}\n"
+    ".sheet{overflow:auto;max-height:480px}\n"
+    ".sheet img{max-width:none}\n"
     "audio{display:block;width:100%}\n"
     "p{margin:6px 0 0}\n"
     ".meta{color:var(--muted);font-size:13px}\n"

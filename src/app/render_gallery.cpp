@@ -409,9 +409,12 @@ void appendResource(std::string& html, const Resource& resource)
         const int scale = std::clamp(std::min(VIEW_ROOM_WIDTH / std::max(1, resource.width[0]),
                                          VIEW_ROOM_HEIGHT / std::max(1, resource.height[0])),
             1, 4);
+        // A sheet wider or taller than its card scrolls in its own box at its
+        // own size, rather than shrinking to a strip.
+        html += "<div class=\"sheet\">";
         appendImage(html, stem + ".cels.png", resource.width[0], resource.height[0], name + " cels", "cels",
             resource.width[0] * scale);
-        html += "\n<p class=\"meta\">" + std::to_string(resource.width[0]) + " \xC3\x97 " +
+        html += "</div>\n<p class=\"meta\">" + std::to_string(resource.width[0]) + " \xC3\x97 " +
             std::to_string(resource.height[0]) + " \xC2\xB7 " + std::to_string(resource.bytes) + " bytes</p>\n";
         break;
     }

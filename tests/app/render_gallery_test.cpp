@@ -129,7 +129,7 @@ TEST(Gallery, PagesLinksAndManifestOfAGame)
             "<section id=\"picture-5\">\n<h3>PICTURE.5</h3>\n<p class=\"damaged\">damaged: Error.</p>\n"
             "<p class=\"meta\">PICTURE/PICTURE.5: larger than 1048576 bytes</p>",
             "<p class=\"damaged\">damaged: Done (damaged view data).</p>",
-            "<img src=\"VIEW/VIEW.1.cels.png\" width=\"4\" height=\"3\" alt=\"VIEW.1 cels\"",
+            "<div class=\"sheet\"><img src=\"VIEW/VIEW.1.cels.png\" width=\"4\" height=\"3\" alt=\"VIEW.1 cels\"",
             "<p>silent \xC2\xB7 <a href=\"SOUND/SOUND.0.wav\">WAV</a> \xC2\xB7 <a "
             "href=\"SOUND/SOUND.0.mid\">MIDI</a></p>",
         })
