@@ -4,7 +4,8 @@ the large game, opened from the disk in headless Chromium.
 
   gallery_browser_test.py KRO KRO_RENDER DEMO_DIR MAKE_LARGE_GAME [--screenshot PNG]
 
-For each game: kro -a, then kro-render -g. In the browser, after scrolling
+For each game: kro -a, then kro-render -g; then a folder of damaged
+resources (random bytes from a fixed seed) the same way. In the browser, after scrolling
 through the page, every image has loaded at the size its tag gives and is
 drawn unsmoothed; every audio element has loaded its metadata with the
 duration of its WAV file; the browser's console is empty and every request
@@ -324,6 +325,18 @@ def main():
                              (after[f][1] != before[f][1] and not f.endswith(".html") and f != "manifest.json"))
             check(not changed, f"{name}: the second run changed {changed[:5]}")
 
+        # A folder of damaged resources, random bytes from a fixed seed: most
+        # are damaged, some fail to render, and the page must still load
+        # whole in the browser.
+        damaged = os.path.join(games, "damaged")
+        make_damaged(damaged)
+        status, out, err = run([render, "-g", "damaged"], cwd=games)
+        check(status == 0 and re.fullmatch(r"Rendering damaged\.\.\. Done \(\d+ damaged resources\)\.\n", out),
+              f"damaged: kro-render -g gave status {status}: {out}{err}")
+        problems, counts = all_checks(driver, damaged, damaged, "damaged")
+        failures.extend(problems)
+        print(f"damaged: {counts[0]} links on {counts[1]} pages, {counts[2]} images, {counts[3]} players checked")
+
         # -o OUT: the game folder stays as it was, every link inside OUT.
         game = os.path.join(games, "demo")
         out = os.path.join(work, "demo-gallery")
@@ -372,6 +385,24 @@ def main():
         print("FAILED:", failure)
     print("gallery browser test:", "failed" if failures else "passed")
     return 1 if failures else 0
+
+
+def make_damaged(folder):
+    """40 resources of each type of random bytes and lengths, from a fixed
+    seed, with words and objects that are not UTF-8."""
+    import random
+    chance = random.Random(5)
+    for type_name in TYPES:
+        os.makedirs(os.path.join(folder, type_name))
+        for number in range(40):
+            size = chance.choice([0, 1, 2, 5, 17, 100, 1000, 5000])
+            with open(os.path.join(folder, type_name, f"{type_name}.{number}"), "wb") as f:
+                f.write(bytes(chance.getrandbits(8) for _ in range(size)))
+    with open(os.path.join(folder, "WORDS.TXT"), "wb") as f:
+        f.write(bytes(range(256)) * 3)
+    with open(os.path.join(folder, "OBJECT.NEW"), "wb") as f:
+        f.write(b"\xff\xfe<&>")
+    age_resources(folder)
 
 
 def truncate(path, size):
