@@ -45,6 +45,15 @@ int labelNumber(std::string_view text)
     return number > 0 ? number : -1;
 }
 
+// The number of a label line, LabelN: without its indentation; -1 for any
+// other line.
+int labelOfLine(std::string_view rest)
+{
+    if (rest.size() < 2 || rest.back() != ':')
+        return -1;
+    return labelNumber(rest.substr(0, rest.size() - 1));
+}
+
 void appendLink(std::string& html, const std::string& href, std::string_view text)
 {
     html += "<a href=\"";
@@ -85,14 +94,11 @@ void appendListingLine(
     }
     html.append(line.substr(0, indent));
     const std::string_view rest = line.substr(indent);
-    if (rest.size() > 1 && rest.back() == ':') {
-        const int label = labelNumber(rest.substr(0, rest.size() - 1));
-        if (label > 0) {
-            html += "<span id=\"label" + std::to_string(label) + "\">";
-            appendHtml(html, rest);
-            html += "</span>";
-            return;
-        }
+    if (const int label = labelOfLine(rest); label > 0) {
+        html += "<span id=\"label" + std::to_string(label) + "\">";
+        appendHtml(html, rest);
+        html += "</span>";
+        return;
     }
     const std::size_t open = rest.find('(');
     const std::size_t close = rest.find(");");
@@ -217,13 +223,10 @@ std::string logicPage(std::string_view listing, int number, std::string_view gam
         const std::size_t end = std::min(listing.find('\n', start), listing.size());
         std::string_view line = listing.substr(start, end - start);
         line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
-        if (line.size() > 1 && line.back() == ':') {
-            const int label = labelNumber(line.substr(0, line.size() - 1));
-            if (label > 0) {
-                if (labels.size() <= static_cast<std::size_t>(label))
-                    labels.resize(static_cast<std::size_t>(label) + 1);
-                labels[label] = true;
-            }
+        if (const int label = labelOfLine(line); label > 0) {
+            if (labels.size() <= static_cast<std::size_t>(label))
+                labels.resize(static_cast<std::size_t>(label) + 1);
+            labels[label] = true;
         }
         start = end + 1;
     }

@@ -30,8 +30,8 @@ void failWriting(Outcome& outcome, const std::string& output, int error)
     outcome.writeFailed = true;
 }
 
-// Starts and completes an output file; a failure is the file's error, with
-// the system's reason.
+}  // namespace
+
 bool openOutput(DumpFile& file, const std::string& output, Outcome& outcome)
 {
     if (openDumpFile(file, output))
@@ -48,8 +48,6 @@ bool closeOutput(DumpFile& file, const std::string& output, Outcome& outcome)
     return false;
 }
 
-}  // namespace
-
 void failWith(Outcome& outcome, const std::string& error)
 {
     outcome.text = "Error.\n";
@@ -57,31 +55,42 @@ void failWith(Outcome& outcome, const std::string& error)
     outcome.done = false;
 }
 
-bool readInput(const std::string& path, const std::string& name, InputBytes& bytes, Outcome& outcome)
+ReadResult readWhole(const std::string& path, std::size_t limit, InputBytes& bytes, std::string& why)
 {
     GameFile file;
     errno = 0;
     if (!openGameFile(file, path)) {
         // A folder, a device or a pipe opens but is no file to read.
         if (errno != 0)
-            failWith(outcome, "cannot read " + name + ": " + reason(errno));
+            why = reason(errno);
         else if (nameIsFolder(path))
-            failWith(outcome, "cannot read " + name + ": " + reason(EISDIR));
+            why = reason(EISDIR);
         else
-            failWith(outcome, "cannot read " + name + ": not a regular file");
-        return false;
+            why = "not a regular file";
+        return ReadResult::FAILED;
     }
-    if (file.size > LARGEST_INPUT) {
-        failWith(outcome, name + ": larger than 1048576 bytes");
-        return false;
+    if (file.size > static_cast<long long>(limit)) {
+        why = "larger than " + std::to_string(limit) + " bytes";
+        return ReadResult::TOO_LARGE;
     }
     bytes.resize(static_cast<std::size_t>(file.size));
     errno = 0;
     if (readAt(file, 0, bytes.data(), bytes.size()) != bytes.size()) {
-        failWith(outcome, "cannot read " + name + ": " + reason(errno));
-        return false;
+        why = reason(errno);
+        return ReadResult::FAILED;
     }
-    return true;
+    return ReadResult::WHOLE;
+}
+
+bool readInput(const std::string& path, const std::string& name, InputBytes& bytes, Outcome& outcome)
+{
+    std::string why;
+    const ReadResult read = readWhole(path, static_cast<std::size_t>(LARGEST_INPUT), bytes, why);
+    if (read == ReadResult::TOO_LARGE)
+        failWith(outcome, name + ": " + why);
+    else if (read == ReadResult::FAILED)
+        failWith(outcome, "cannot read " + name + ": " + why);
+    return read == ReadResult::WHOLE;
 }
 
 bool writeWhole(const std::string& output, const std::uint8_t* data, std::size_t size, Outcome& outcome)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/render_runner.h"
+#include "common/dump_file.h"
 
 constexpr long long LARGEST_INPUT = 1048576;
 // A listing can run to tens of thousands of times its logic (one long
@@ -50,9 +51,22 @@ struct Job {
 // The outcome of a failure: Error. and the error, with kro-render's name.
 void failWith(Outcome& outcome, const std::string& error);
 
-// Reads the whole file at path, or gives false with the reason in outcome,
-// the file called name there.
+// How reading a whole file went.
+enum class ReadResult { WHOLE, FAILED, TOO_LARGE };
+
+// Reads the whole file at path, of at most limit bytes, into bytes; on a
+// failure why is the reason: the system's, "not a regular file", or
+// "larger than LIMIT bytes".
+ReadResult readWhole(const std::string& path, std::size_t limit, InputBytes& bytes, std::string& why);
+
+// Reads the whole input file at path, or gives false with the reason in
+// outcome, the file called name there.
 bool readInput(const std::string& path, const std::string& name, InputBytes& bytes, Outcome& outcome);
+
+// Starts and completes an output file; a failure is the output's error,
+// with the system's reason, and marks the outcome's write as failed.
+bool openOutput(DumpFile& file, const std::string& output, Outcome& outcome);
+bool closeOutput(DumpFile& file, const std::string& output, Outcome& outcome);
 
 // Writes bytes as the file output, whole or not at all.
 bool writeWhole(const std::string& output, const std::uint8_t* data, std::size_t size, Outcome& outcome);

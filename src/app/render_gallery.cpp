@@ -221,28 +221,8 @@ Outcome renderResource(const Gallery& gallery, const Resource& resource)
     return outcome;
 }
 
-// Up to limit bytes of the file; false when it cannot be read or is longer,
-// with the reason.
-bool readFile(const std::string& path, std::size_t limit, std::string& text, std::string& reason)
-{
-    GameFile file;
-    errno = 0;
-    if (!openGameFile(file, path)) {
-        reason = std::strerror(errno != 0 ? errno : EISDIR);
-        return false;
-    }
-    if (file.size > static_cast<long long>(limit)) {
-        reason = "larger than " + std::to_string(limit) + " bytes";
-        return false;
-    }
-    text.resize(static_cast<std::size_t>(file.size));
-    errno = 0;
-    if (readAt(file, 0, reinterpret_cast<std::uint8_t*>(text.data()), text.size()) != text.size()) {
-        reason = std::strerror(errno != 0 ? errno : EIO);
-        return false;
-    }
-    return true;
-}
+// The bytes as text.
+std::string_view textOf(const InputBytes& bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
 
 unsigned be32(const std::string& bytes, std::size_t at)
 {
@@ -293,12 +273,13 @@ Outcome finishResource(const Gallery& gallery, const PageLinks& links, Resource&
         if (resource.kind == LOGIC && !outcome.done) {
             unlink((stem + ".html").c_str());
         } else if (resource.kind == LOGIC) {
-            std::string listing;
-            std::string reason;
-            if (!readFile(stem + ".txt", LARGEST_LISTING, listing, reason)) {
-                failWith(outcome, "cannot read " + resource.file + ".txt: " + reason);
+            InputBytes bytes;
+            std::string why;
+            if (readWhole(stem + ".txt", LARGEST_LISTING, bytes, why) != ReadResult::WHOLE) {
+                failWith(outcome, "cannot read " + resource.file + ".txt: " + why);
                 unlink((stem + ".html").c_str());
             } else {
+                const std::string_view listing = textOf(bytes);
                 resource.captioned = firstMessage(listing, resource.caption);
                 const std::string page = logicPage(listing, resource.number, gallery.name, links);
                 if (!writeWhole(
@@ -435,7 +416,7 @@ void appendResource(std::string& html, const Resource& resource)
     html += "</section>\n";
 }
 
-std::string indexPage(const Gallery& gallery, const std::string* words, bool objects)
+std::string indexPage(const Gallery& gallery, const std::string_view* words, bool objects)
 {
     std::array<int, KINDS> counts{};
     std::array<int, KINDS> damagedCounts{};
@@ -557,19 +538,20 @@ Outcome renderGallery(const std::string& dir, const std::string& outputFolder, u
 
         // WORDS.TXT shown, OBJECT.NEW linked: copied into the output folder
         // when that is another one.
-        std::string words;
-        std::string reason;
-        const bool hasWords = readFile(joined(dir, "WORDS.TXT"), LARGEST_LISTING, words, reason);
-        std::string objects;
-        const bool hasObjects = readFile(joined(dir, "OBJECT.NEW"), LARGEST_LISTING, objects, reason);
+        InputBytes words;
+        InputBytes objects;
+        std::string why;
+        const bool hasWords = readWhole(joined(dir, "WORDS.TXT"), LARGEST_LISTING, words, why) == ReadResult::WHOLE;
+        const bool hasObjects =
+            readWhole(joined(dir, "OBJECT.NEW"), LARGEST_LISTING, objects, why) == ReadResult::WHOLE;
         if (hasObjects && !outputFolder.empty() &&
-            !writeWhole(joined(gallery.out, "OBJECT.NEW"), reinterpret_cast<const std::uint8_t*>(objects.data()),
-                objects.size(), outcome))
+            !writeWhole(joined(gallery.out, "OBJECT.NEW"), objects.data(), objects.size(), outcome))
             return outcome;
 
         // Both written before either is named, so that a failure leaves
         // both as they were.
-        const std::string page = indexPage(gallery, hasWords ? &words : nullptr, hasObjects);
+        const std::string_view wordsText = textOf(words);
+        const std::string page = indexPage(gallery, hasWords ? &wordsText : nullptr, hasObjects);
         const std::string json = manifest(gallery);
         const std::string pageName = joined(gallery.out, "index.html");
         const std::string jsonName = joined(gallery.out, "manifest.json");
@@ -577,18 +559,13 @@ Outcome renderGallery(const std::string& dir, const std::string& outputFolder, u
         DumpFile jsonFile;
         for (auto [file, name, text] :
             {std::tuple{&pageFile, &pageName, &page}, std::tuple{&jsonFile, &jsonName, &json}}) {
-            if (!openDumpFile(*file, *name)) {
-                failWith(outcome, "cannot write " + *name + ": " + std::strerror(file->error != 0 ? file->error : EIO));
+            if (!openOutput(*file, *name, outcome))
                 return outcome;
-            }
             writeDump(*file, reinterpret_cast<const std::uint8_t*>(text->data()), text->size());
         }
-        for (auto [file, name] : {std::pair{&pageFile, &pageName}, std::pair{&jsonFile, &jsonName}}) {
-            if (!closeDumpFile(*file)) {
-                failWith(outcome, "cannot write " + *name + ": " + std::strerror(file->error != 0 ? file->error : EIO));
+        for (auto [file, name] : {std::pair{&pageFile, &pageName}, std::pair{&jsonFile, &jsonName}})
+            if (!closeOutput(*file, *name, outcome))
                 return outcome;
-            }
-        }
     } catch (const std::bad_alloc&) {
         failWith(outcome, dir + ": out of memory");
         return outcome;

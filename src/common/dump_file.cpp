@@ -340,14 +340,17 @@ bool startDumpFile(DumpFile& file, const std::string& name)
 bool openOlder(DumpFile& file, const std::string& name)
 {
     thread_local std::string folderWithoutOlder;
-    const std::string folder = folderOf(name);
-    if (folder == folderWithoutOlder)
+    thread_local bool anyWithoutOlder = false;
+    const std::string_view folder = folderPart(name);
+    if (anyWithoutOlder && folder == folderWithoutOlder)
         return false;
     // Not blocking, so that a pipe in the name's place is passed by.
     const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT)
+        if (errno == ENOENT) {
             folderWithoutOlder = folder;
+            anyWithoutOlder = true;
+        }
         return false;
     }
     struct stat facts = {};
