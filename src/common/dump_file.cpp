@@ -139,6 +139,9 @@ void removeTemp(DumpFile& file)
 
 void dropFile(DumpFile& file)
 {
+    if (file.sameFd >= 0)
+        ::close(file.sameFd);
+    file.sameFd = -1;
     if (file.fd >= 0)
         ::close(file.fd);
     file.fd = -1;

@@ -100,8 +100,16 @@ struct stat factsOf(const std::filesystem::path& path)
     return facts;
 }
 
+// The descriptors this process has open.
+std::size_t openDescriptors()
+{
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
+
 TEST(DumpFile, TheSameBytesKeepTheOlderFile)
 {
+    const std::size_t descriptors = openDescriptors();
     // The new bytes, in one piece or several, against an older file: the
     // same ones keep it (the same file, its time now); any other ones
     // replace it whole, however far they go along with it.
@@ -139,6 +147,8 @@ TEST(DumpFile, TheSameBytesKeepTheOlderFile)
         EXPECT_EQ(after.st_ino == before.st_ino, c.kept);
         EXPECT_GT(std::filesystem::last_write_time(dir.path / "OUT"), past + std::chrono::minutes(30));
     }
+    // The older files read are closed again, kept or replaced.
+    EXPECT_EQ(openDescriptors(), descriptors);
 }
 
 TEST(DumpFile, WhatIsNoOlderFileIsNotRead)
