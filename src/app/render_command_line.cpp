@@ -123,8 +123,8 @@ std::vector<std::string> refusedAsSameOutput(const std::vector<std::string>& nam
         const std::string key = std::filesystem::path(stem).lexically_normal().string();
         auto [earlier, isNew] = firstWith.emplace(key, i);
         if (!isNew)
-            refusals[i] = names[i] + ": its output " + stem + options.mode->firstOutput + " is already written by " +
-                names[earlier->second];
+            refusals[i] = names[i] + ": not rendered, since its output " + stem + options.mode->firstOutput +
+                " is also that of " + names[earlier->second];
     }
     return refusals;
 }

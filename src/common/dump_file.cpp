@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <dirent.h>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -336,10 +339,12 @@ bool startDumpFile(DumpFile& file, const std::string& name)
     return withTempName(file, name, createTempFile);
 }
 
-// Opens the older file of the name, a regular file, to compare the new
-// bytes with. A thread that found a name missing does not look in that
-// folder again: a folder that this run fills has no older files, and the
-// look would cost a call for each.
+// Opens the older file of the name, a regular file with no other name, to
+// compare the new bytes with. A file with another name (a hard link, as
+// in a snapshot made with cp -al) is never kept, since its new time would
+// show under that name too: it is replaced. A thread that found a name
+// missing does not look in that folder again: a folder that this run fills
+// has no older files, and the look would cost a call for each.
 bool openOlder(DumpFile& file, const std::string& name)
 {
     thread_local std::string folderWithoutOlder;
@@ -353,34 +358,33 @@ bool openOlder(DumpFile& file, const std::string& name)
         if (errno == ENOENT) {
             folderWithoutOlder = folder;
             anyWithoutOlder = true;
+        } else {
+            file.olderThere = true;
         }
         return false;
     }
+    file.olderThere = true;
     struct stat facts = {};
-    if (::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode)) {
+    if (::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode) || facts.st_nlink != 1) {
         ::close(fd);
         return false;
     }
     file.sameFd = fd;
     file.sameSize = facts.st_size;
     file.sameUpTo = 0;
+    file.sameChange[0] = facts.st_ctim.tv_sec;
+    file.sameChange[1] = facts.st_ctim.tv_nsec;
+    file.held.clear();
     return true;
 }
 
-// A piece of the older file, for comparing and copying.
-std::array<std::uint8_t, 65536>& olderPiece()
-{
-    thread_local std::array<std::uint8_t, 65536> piece;
-    return piece;
-}
-
 // Whether the older file goes on with these bytes; false also when it
-// cannot be read.
+// cannot be read or is shorter now.
 bool olderGoesOnWith(const DumpFile& file, const std::uint8_t* data, std::size_t count)
 {
     if (static_cast<long long>(count) > file.sameSize - file.sameUpTo)
         return false;
-    std::array<std::uint8_t, 65536>& piece = olderPiece();
+    thread_local std::array<std::uint8_t, 65536> piece;
     for (std::size_t done = 0; done < count;) {
         const std::size_t want = std::min(piece.size(), count - done);
         const ssize_t got = ::pread(file.sameFd, piece.data(), want, file.sameUpTo + static_cast<long long>(done));
@@ -407,35 +411,116 @@ void putBytes(DumpFile& file, const std::uint8_t* data, std::size_t count)
     }
 }
 
-// The new bytes part from the older file's: the output file is started,
-// with the bytes so far (the older file's first ones) copied into it.
-void partFromOlder(DumpFile& file)
+// Starts the output file, with the bytes held so far in it. They are this
+// run's own: the older file, which another program may be changing, is
+// never read into the new one.
+void startFromHeld(DumpFile& file)
 {
-    const int older = file.sameFd;
-    file.sameFd = -1;
-    file.olderThere = true;
     if (!startDumpFile(file, file.finalName)) {
         file.failed = true;
         file.error = errno != 0 ? errno : EIO;
-        ::close(older);
-        return;
+    } else {
+        putBytes(file, file.held.data(), file.held.size());
     }
-    std::array<std::uint8_t, 65536>& piece = olderPiece();
-    for (long long at = 0; at < file.sameUpTo && !file.failed;) {
-        const auto want =
-            static_cast<std::size_t>(std::min<long long>(static_cast<long long>(piece.size()), file.sameUpTo - at));
-        const ssize_t got = ::pread(older, piece.data(), want, at);
-        if (got <= 0) {
-            file.failed = true;
-            file.error = got < 0 ? errno : EIO;
-            break;
-        }
-        putBytes(file, piece.data(), static_cast<std::size_t>(got));
-        at += got;
-    }
-    ::close(older);
+    file.held.clear();
 }
 
+// The older file is not the output's: the comparing ends and the file is
+// written, from the bytes held when it is not started yet.
+void stopComparing(DumpFile& file)
+{
+    ::close(file.sameFd);
+    file.sameFd = -1;
+    if (file.fd < 0 && !file.failed)
+        startFromHeld(file);
+}
+
+// Keeps the older file, whose bytes the new ones are, as the output: only
+// while nothing has changed it since it was opened (a program writing in
+// it while it was compared), it still has the name and no other, and it
+// takes the new time, which tools that go by times must see. False leaves
+// it for the file to be written in its place.
+bool keepOlder(DumpFile& file)
+{
+    struct stat compared = {};
+    struct stat named = {};
+    if (::fstat(file.sameFd, &compared) != 0 || compared.st_nlink != 1 ||
+        compared.st_ctim.tv_sec != file.sameChange[0] || compared.st_ctim.tv_nsec != file.sameChange[1] ||
+        ::lstat(file.finalName.c_str(), &named) != 0 || named.st_dev != compared.st_dev ||
+        named.st_ino != compared.st_ino)
+        return false;
+    return ::futimens(file.sameFd, nullptr) == 0;
+}
+
+// The hidden temporary name's process number, when name has the form
+// .NAME.kro<pid>-<n> of withTempName.
+bool leftoverPid(std::string_view name, pid_t& pid)
+{
+    const std::string_view::size_type at = name.rfind(".kro");
+    if (name.empty() || name[0] != '.' || at == 0 || at == std::string_view::npos)
+        return false;
+    std::string_view rest = name.substr(at + 4);
+    long long number = 0;
+    std::size_t digits = 0;
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9' && digits < 10)
+        number = number * 10 + (rest[digits++] - '0');
+    if (digits == 0 || number <= 0 || number > INT_MAX || digits >= rest.size() || rest[digits] != '-')
+        return false;
+    rest.remove_prefix(digits + 1);
+    if (rest.empty() || rest.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    pid = static_cast<pid_t>(number);
+    return true;
+}
+
+// Each folder is looked through once a run, by the first thread to open a
+// file in it.
+void removeLeftoversOnce(const std::string& name)
+{
+    thread_local std::string lastFolder;
+    thread_local bool any = false;
+    const std::string_view folder = folderPart(name);
+    if (any && folder == lastFolder)
+        return;
+    lastFolder = folder;
+    any = true;
+    static std::mutex lock;
+    static std::set<std::string, std::less<>> looked;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (!looked.emplace(folder).second)
+            return;
+    }
+    removeLeftoverTemporaries(folderOf(name));
+}
+
+}  // namespace
+
+void removeLeftoverTemporaries(const std::string& folder)
+{
+    const int saved = errno;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        errno = saved;
+        return;
+    }
+    const pid_t self = ::getpid();
+    while (const dirent* entry = ::readdir(dir)) {
+        pid_t pid = 0;
+        if (!leftoverPid(entry->d_name, pid) || pid == self)
+            continue;
+        // A process of another user answers EPERM: it lives.
+        if (::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat facts = {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &facts, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(facts.st_mode))
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+    errno = saved;
+}
+
+namespace {
 }  // namespace
 
 DumpFile::~DumpFile() { dropFile(*this); }
@@ -448,6 +533,8 @@ bool openDumpFile(DumpFile& file, const std::string& name)
     file.failed = false;
     file.folderInTheWay = false;
     file.error = 0;
+    file.held.clear();
+    removeLeftoversOnce(name);
     if (openOlder(file, name) || startDumpFile(file, name))
         return true;
     file.error = errno != 0 ? errno : EIO;
@@ -457,11 +544,20 @@ bool openDumpFile(DumpFile& file, const std::string& name)
 void writeDump(DumpFile& file, const std::uint8_t* data, std::size_t count)
 {
     if (file.sameFd >= 0) {
-        if (olderGoesOnWith(file, data, count)) {
+        if (!olderGoesOnWith(file, data, count)) {
+            stopComparing(file);
+        } else {
+            // Held while there is room; past that written as well, and
+            // the comparing goes on.
             file.sameUpTo += static_cast<long long>(count);
-            return;
+            if (file.fd < 0 && !file.failed) {
+                if (file.held.size() + count <= DumpFile::SAME_HELD_MAX) {
+                    file.held.insert(file.held.end(), data, data + count);
+                    return;
+                }
+                startFromHeld(file);
+            }
         }
-        partFromOlder(file);
     }
     if (file.fd < 0) {
         file.failed = true;
@@ -473,14 +569,15 @@ void writeDump(DumpFile& file, const std::uint8_t* data, std::size_t count)
 
 bool closeDumpFile(DumpFile& file)
 {
-    if (file.sameFd >= 0 && file.sameUpTo == file.sameSize) {
-        // The same bytes: the older file stays, as if written now.
-        ::futimens(file.sameFd, nullptr);
+    if (file.sameFd >= 0 && file.sameUpTo == file.sameSize && keepOlder(file)) {
+        // The same bytes: the older file stays, as if written now; a file
+        // started for bytes past what is held (even one whose writing
+        // failed) goes without a name.
         dropFile(file);
         return true;
     }
     if (file.sameFd >= 0)
-        partFromOlder(file);
+        stopComparing(file);
     if (file.fd < 0 || file.failed) {
         if (file.error == 0)
             file.error = EBADF;

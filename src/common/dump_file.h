@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Every output file is written without a name, in the folder it belongs in
 // (where the file system cannot make such files, under a private temporary
@@ -14,14 +15,23 @@
 // file that another writer has completed in the meantime; an older file of
 // the same name stays as it was until the new one takes its place. While
 // the bytes written are those that an older file of the name starts with,
-// nothing is written at all: an output that comes out the same as the
-// older file keeps that file, only its modification time set to now, so
-// that extracting or rendering again costs a read, not a new file.
+// they are compared with it and held, not written: an output that comes out
+// the same as the older file keeps that file, only its modification time
+// set to now, so that extracting or rendering again costs a read, not a new
+// file. The older file is kept only while it is still the one of that name,
+// has no other name and takes the new time; otherwise, and wherever the
+// bytes part from it, the file is written from the bytes held, never from
+// the older file again. Past SAME_HELD_MAX bytes the file is written as the
+// bytes come while the comparing goes on.
 struct DumpFile {
+    static constexpr std::size_t SAME_HELD_MAX = 1 << 20;
+
     int fd = -1;
     int sameFd = -1;         // the older file, while the bytes written are its first ones
     long long sameSize = 0;  // its length
     long long sameUpTo = 0;  // how many of its bytes were written
+    long long sameChange[2] = {0, 0};  // its change time when opened (seconds, nanoseconds)
+    std::vector<std::uint8_t> held;  // those bytes, while no file is started for them
     std::string finalName;
     std::string tempName;         // the private temporary name, while one exists
     bool anonymous = false;       // fd is a file without a name yet
@@ -56,6 +66,13 @@ bool nameIsFolder(const std::string& name);
 
 // Drops the file without keeping anything.
 void discardDumpFile(DumpFile& file);
+
+// Removes the hidden temporary files (.NAME.kro<pid>-<n>) that runs which
+// no longer exist left in folder: a process killed without a chance to
+// clean up (SIGKILL, a crash) between naming its file and the rename. Files
+// of live processes are left alone. Done by openDumpFile once for each
+// folder a run writes in.
+void removeLeftoverTemporaries(const std::string& folder);
 
 // On SIGINT, SIGTERM, SIGHUP or SIGQUIT (unless the parent had it ignored):
 // remove every private temporary file of this run, each once, then end as

@@ -2,11 +2,14 @@
 // name, closed standard streams, threads that cannot start, huge listings.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "demo_game.h"
 #include "game_writer.h"
 #include "kro_runner.h"
 
@@ -169,13 +172,16 @@ TEST(RenderFaults, TwoInputsWithOneOutputName)
     };
     const Case cases[] = {
         {{"-l", "-o", "out", "a/X", "b/X"}, "Rendering a/X... Done.\nRendering b/X... Error.\n",
-            "kro-render: b/X: its output out/X.txt is already written by a/X\n"},
+            "kro-render: b/X: not rendered, since its output out/X.txt is also that of a/X\n"},
         {{"-p", "-o", "out", "a/P", "b/P", "a/P"},
             "Rendering a/P... Done.\nRendering b/P... Error.\nRendering a/P... Error.\n",
-            "kro-render: b/P: its output out/P.vis.png is already written by a/P\n"
-            "kro-render: a/P: its output out/P.vis.png is already written by a/P\n"},
+            "kro-render: b/P: not rendered, since its output out/P.vis.png is also that of a/P\n"
+            "kro-render: a/P: not rendered, since its output out/P.vis.png is also that of a/P\n"},
+        {{"-l", "-o", "out", "c/X", "b/X"}, "Rendering c/X... Error.\nRendering b/X... Error.\n",
+            "kro-render: cannot read c/X: No such file or directory\n"
+            "kro-render: b/X: not rendered, since its output out/X.txt is also that of c/X\n"},
         {{"-l", "Y", "./Y"}, "Rendering Y... Done.\nRendering ./Y... Error.\n",
-            "kro-render: ./Y: its output ./Y.txt is already written by Y\n"},
+            "kro-render: ./Y: not rendered, since its output ./Y.txt is also that of Y\n"},
     };
     for (const char* jobs : {"1", "2", "8"}) {
         kt::TempDir dir;
@@ -277,6 +283,46 @@ TEST(RenderFaults, AListingPastItsLimit)
 #ifndef KRO_SANITIZED
         EXPECT_LT(result.peakKiB, 32 * 1024) << "the listing was held in memory";
 #endif
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderFaults, AnOlderOutputThatFailsIsReplaced)
+{
+    // Outputs that come out the same as the older files of their names,
+    // where an older file cannot take the new time (another user's, an
+    // immutable one) or fails to read partway through the comparing (a
+    // failing disk): the output is written in its place, whole, the run
+    // succeeds, and every output's time is now.
+    kt::TempDir dir;
+    gw::writeFiles(dir.path, gw::demoWith({}));
+    ASSERT_EQ(kt::runKro(dir.path, {"-a"}).status, 0);
+    ASSERT_EQ(kt::runProgram(KRO_RENDER_BINARY, dir.path, {"-p", "PICTURE/PICTURE.0"}).status, 0);
+    const gw::Files before = kt::readTree(dir.path);
+    const auto anHourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path))
+        if (entry.is_regular_file())
+            std::filesystem::last_write_time(entry.path(), anHourAgo);
+
+    kt::RunResult kro = kt::runKro(dir.path, {"-a"}, {.env = {"KRO_TEST_NO_FUTIMENS=1"}, .faultShim = true});
+    EXPECT_EQ(kro.status, 0) << kro.out;
+    kt::RunResult render = kt::runProgram(KRO_RENDER_BINARY, dir.path, {"-p", "PICTURE/PICTURE.0"},
+        {.env = {"KRO_TEST_EIO=PICTURE/PICTURE.0.vis.png", "KRO_TEST_EIO_AFTER=2"}, .faultShim = true});
+    EXPECT_EQ(render.out, "Rendering PICTURE/PICTURE.0... Done.\n");
+    EXPECT_EQ(render.err, "");
+    EXPECT_EQ(render.status, 0);
+
+    EXPECT_TRUE(kt::readTree(dir.path) == before);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path)) {
+        const std::string name = entry.path().filename().string();
+        const bool input = name.find("DIR") != std::string::npos || name.find("VOL.") != std::string::npos ||
+            name == "OBJECT" || name == "WORDS.TOK";
+        if (entry.is_regular_file() && !input && name != "PICTURE.0.pri.png") {
+            EXPECT_GT(entry.last_write_time(), anHourAgo + std::chrono::minutes(30)) << entry.path();
+        }
     }
 }
 

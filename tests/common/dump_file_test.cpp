@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <chrono>
 #include <filesystem>
@@ -170,6 +173,137 @@ TEST(DumpFile, WhatIsNoOlderFileIsNotRead)
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir.path / name))) << name;
     }
     EXPECT_EQ(kt::text(kt::readTree(dir.path)["TARGET"]), "same");
+}
+
+}  // namespace
+
+namespace {
+
+using Clock = std::filesystem::file_time_type::clock;
+
+// OUT in a fresh folder holding older, an hour old.
+void writeOlder(const kt::TempDir& dir, const gw::Bytes& older)
+{
+    gw::writeFiles(dir.path, {{"OUT", older}});
+    std::filesystem::last_write_time(dir.path / "OUT", Clock::now() - std::chrono::hours(1));
+}
+
+gw::Bytes repeated(std::size_t size, std::uint8_t seed)
+{
+    gw::Bytes bytes(size);
+    for (std::size_t i = 0; i < size; i++)
+        bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + i / 251);
+    return bytes;
+}
+
+TEST(DumpFile, ANewFileHoldsOnlyItsOwnBytes)
+{
+    // While the new bytes are compared with the older file, another
+    // program changes that file in place (bytes written over its start) or
+    // cuts it short. Whatever the new bytes do next (part from it, or go on
+    // as it was), the output is exactly the bytes written, and it is
+    // written: never a byte of the other program's, never a failure. Small
+    // files and files past what is held in memory alike.
+    enum class Change { overwrite, cut };
+    for (std::size_t size : {std::size_t{4000}, DumpFile::SAME_HELD_MAX + 300000}) {
+        for (Change change : {Change::overwrite, Change::cut}) {
+            for (bool parting : {false, true}) {
+                SCOPED_TRACE(std::to_string(size) + (change == Change::cut ? " cut short" : " overwritten") +
+                    (parting ? ", parting" : ", the same"));
+                kt::TempDir dir;
+                const gw::Bytes older = repeated(size, 1);
+                writeOlder(dir, older);
+                gw::Bytes mine = older;
+                if (parting)
+                    mine[size - 10] ^= 0xFF;
+                const std::size_t half = size / 2;
+                DumpFile file;
+                ASSERT_TRUE(openDumpFile(file, (dir.path / "OUT").string()));
+                writeDump(file, mine.data(), half);
+                if (change == Change::overwrite) {
+                    std::FILE* other = std::fopen((dir.path / "OUT").c_str(), "r+b");
+                    ASSERT_NE(other, nullptr);
+                    std::fwrite("FOREIGN BYTES!!", 1, 15, other);
+                    std::fclose(other);
+                } else {
+                    std::filesystem::resize_file(dir.path / "OUT", 0);
+                }
+                writeDump(file, mine.data() + half, size - half);
+                ASSERT_TRUE(closeDumpFile(file));
+                EXPECT_TRUE(kt::readTree(dir.path) == (gw::Files{{"OUT", mine}}));
+            }
+        }
+    }
+}
+
+TEST(DumpFile, AnOlderFileIsKeptOnlyUnderItsOwnNameAlone)
+{
+    // The same bytes as the older file, but that file has a second name (a
+    // hard link, as cp -al makes) or has been replaced under its name by
+    // another writer since it was compared: the output is written as a new
+    // file, the other name keeps its bytes and its time, and the other
+    // writer's file gives way as any older file would.
+    for (bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced under its name" : "a hard link");
+        kt::TempDir dir;
+        const gw::Bytes same = gw::bytesOf("the same bytes");
+        writeOlder(dir, same);
+        if (!replaced)
+            std::filesystem::create_hard_link(dir.path / "OUT", dir.path / "SNAPSHOT");
+        const auto snapshotTime = std::filesystem::last_write_time(dir.path / "OUT");
+        DumpFile file;
+        ASSERT_TRUE(openDumpFile(file, (dir.path / "OUT").string()));
+        writeDump(file, same.data(), same.size());
+        if (replaced) {
+            gw::writeFiles(dir.path, {{"OTHER", gw::bytesOf("another writer's")}});
+            std::filesystem::rename(dir.path / "OTHER", dir.path / "OUT");
+        }
+        ASSERT_TRUE(closeDumpFile(file));
+        gw::Files expected = {{"OUT", same}};
+        if (!replaced) {
+            expected["SNAPSHOT"] = same;
+            EXPECT_EQ(std::filesystem::last_write_time(dir.path / "SNAPSHOT"), snapshotTime);
+            EXPECT_EQ(std::filesystem::hard_link_count(dir.path / "SNAPSHOT"), 1u);
+        }
+        EXPECT_TRUE(kt::readTree(dir.path) == expected);
+        EXPECT_GT(std::filesystem::last_write_time(dir.path / "OUT"), Clock::now() - std::chrono::minutes(30));
+    }
+}
+
+// A process number that no process has: that of a child that has ended.
+pid_t endedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST(DumpFile, TemporariesOfEndedRunsAreRemoved)
+{
+    // What a run killed between naming its temporary file and the rename
+    // left: the next file written in that folder removes it. Those of live
+    // processes (this one's, its parent's), and what only looks like one,
+    // stay.
+    kt::TempDir dir;
+    const std::string ended = std::to_string(endedProcess());
+    const std::string self = std::to_string(::getpid());
+    const std::string parent = std::to_string(::getppid());
+    const gw::Files staying = {{".OUT.kro" + self + "-0", gw::bytesOf("mine")},
+        {".OUT.kro" + parent + "-3", gw::bytesOf("a live run's")}, {".OUT.kro" + ended + "-x", gw::bytesOf("no")},
+        {"OUT.kro" + ended + "-0", gw::bytesOf("not hidden")}, {".OUT.kro" + ended + "-1/", {}}};
+    gw::writeFiles(dir.path, staying);
+    gw::writeFiles(dir.path,
+        {{".OUT.kro" + ended + "-0", gw::bytesOf("left by a killed run")},
+            {".A-LONG-NAME-CUT-SH.kro" + ended + "-12", gw::bytesOf("cut short")}});
+    DumpFile file;
+    ASSERT_TRUE(openDumpFile(file, (dir.path / "NEW").string()));
+    ASSERT_TRUE(finish(file, gw::bytesOf("new")));
+    gw::Files expected = staying;
+    expected["NEW"] = gw::bytesOf("new");
+    EXPECT_TRUE(kt::readTree(dir.path) == expected);
 }
 
 }  // namespace

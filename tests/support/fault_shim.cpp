@@ -14,6 +14,10 @@
 //                            for a process without CAP_DAC_READ_SEARCH
 //   KRO_TEST_EIO=NAME        every read of the file opened as NAME fails
 //                            with EIO, as on a failing disk
+//   KRO_TEST_EIO_AFTER=N     with KRO_TEST_EIO: the first N reads of the
+//                            file succeed, the later ones fail
+//   KRO_TEST_NO_FUTIMENS=1   futimens() fails with EPERM, as for a file of
+//                            another user or an immutable one
 //   KRO_TEST_RENAME_WAIT_MS=N rename() waits N ms first, so that the
 //                            temporary names of many threads are held at once
 //   KRO_TEST_READ_BYTES=PATH the number of bytes that read(), pread() and
@@ -37,6 +41,7 @@
 #include <fcntl.h>
 #include <new>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -101,6 +106,12 @@ bool failingRead(int fd)
 {
     if (fd < 0 || static_cast<std::size_t>(fd) >= failingFds.size() || !failingFds[static_cast<std::size_t>(fd)])
         return false;
+    static std::atomic<long> goodReads = [] {
+        const char* setting = std::getenv("KRO_TEST_EIO_AFTER");
+        return setting != nullptr ? std::atol(setting) : 0L;
+    }();
+    if (goodReads.fetch_sub(1) > 0)
+        return false;
     errno = EIO;
     return true;
 }
@@ -129,6 +140,17 @@ int openWith(const char* which, const char* path, int flags, va_list args)
 }
 
 }  // namespace
+
+extern "C" int futimens(int fd, const struct timespec times[2])
+{
+    if (std::getenv("KRO_TEST_NO_FUTIMENS") != nullptr) {
+        errno = EPERM;
+        return -1;
+    }
+    using Futimens = int (*)(int, const struct timespec*);
+    static Futimens next = real<Futimens>("futimens");
+    return next(fd, times);
+}
 
 extern "C" int rename(const char* from, const char* to)
 {
