@@ -27,11 +27,11 @@ struct DumpFile {
     static constexpr std::size_t SAME_HELD_MAX = 1 << 20;
 
     int fd = -1;
-    int sameFd = -1;         // the older file, while the bytes written are its first ones
-    long long sameSize = 0;  // its length
-    long long sameUpTo = 0;  // how many of its bytes were written
+    int sameFd = -1;                   // the older file, while the bytes written are its first ones
+    long long sameSize = 0;            // its length
+    long long sameUpTo = 0;            // how many of its bytes were written
     long long sameChange[2] = {0, 0};  // its change time when opened (seconds, nanoseconds)
-    std::vector<std::uint8_t> held;  // those bytes, while no file is started for them
+    std::vector<std::uint8_t> held;    // those bytes, while no file is started for them
     std::string finalName;
     std::string tempName;         // the private temporary name, while one exists
     bool anonymous = false;       // fd is a file without a name yet
