@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds kro and runs kro -a in a fresh copy of the demo game.
+# Builds kro and runs kro -a in a fresh copy of the demo game, a new folder
+# kro-demo-XXXXXX in the temporary folder ($TMPDIR or /tmp), which stays
+# for the reader to look at; its name is printed at the end.
 #   bash scripts/demo.sh            kro -a, then the files it wrote
 #   bash scripts/demo.sh --render   kro -a, then kro-render on every picture,
 #                                   view, logic and sound it wrote, then the
@@ -28,21 +30,28 @@ if $gallery; then
   "$top/build/kro" -a >/dev/null
   "$top/build/kro-render" -g .
   printf '\nThe gallery: file://%s/index.html\n' "$run"
+  printf 'The folder stays; rm -r %s removes it.\n' "$run"
   exit 0
 fi
 if $render; then
   "$top/build/kro" -a >/dev/null
-  "$top/build/kro-render" -p PICTURE/*
-  "$top/build/kro-render" -v VIEW/*
-  "$top/build/kro-render" -l LOGIC/*
-  "$top/build/kro-render" -s SOUND/*
-  "$top/build/kro-render" -a SOUND/*
+  # Each command under a line of its own, so that the MIDI files' lines
+  # and the WAV files' lines of the same sounds are told apart.
+  for mode in "-p PICTURE images" "-v VIEW sheets" "-l LOGIC listings" "-s SOUND MIDI files" "-a SOUND WAV files"; do
+    set -- $mode
+    option=$1 type=$2
+    shift 2
+    printf '== kro-render %s %s/*: %s\n' "$option" "$type" "$*"
+    "$top/build/kro-render" "$option" "$type"/*
+  done
   printf '\nThe images, listings, MIDI and WAV files, in %s:\n' "$run"
   find . -name '*.png' -o -name '*.txt' -o -name '*.mid' -o -name '*.wav' | sort
+  printf '\nThe folder stays; rm -r %s removes it.\n' "$run"
   exit 0
 fi
 status=0
 "$top/build/kro" -a || status=$?
 printf '\n\nkro -a ended with status %d in %s:\n' "$status" "$run"
 find . -type f | sort
+printf '\nThe folder stays; rm -r %s removes it.\n' "$run"
 exit "$status"

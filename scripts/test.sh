@@ -42,6 +42,7 @@ heading "unit and end-to-end tests"
 ctest --preset ci -j "$jobs"
 
 heading "kro alone: a build with no GoogleTest and no libpng"
+echo "(left out on purpose: CMake's warning below that libpng is not found is expected)"
 cmake -S . -B build-minimal -DKRO_WERROR=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON
 cmake --build build-minimal -j "$jobs"
 test -x build-minimal/kro && ! test -e build-minimal/kro_tests && ! test -e build-minimal/kro-render
@@ -64,3 +65,5 @@ heading "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset sanitize
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
+echo "(the tests listed as skipped just above run in the normal build: under the sanitizers the fault shim"
+echo " cannot refuse threads or replace operator new, which the sanitizers' runtime provides itself)"

@@ -192,19 +192,6 @@ constexpr std::string_view STYLE =
 
 }  // namespace
 
-int decimalNumber(std::string_view text, std::size_t mostDigits)
-{
-    if (text.empty() || text.size() > mostDigits || (text.size() > 1 && text[0] == '0'))
-        return -1;
-    int number = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return -1;
-        number = number * 10 + (c - '0');
-    }
-    return number;
-}
-
 void appendPageHead(std::string& html, std::string_view title)
 {
     html += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"

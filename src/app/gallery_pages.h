@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-constexpr int MOST_RESOURCES = 256;  // of each type: numbers 0 to 255
+#include "common/resource_names.h"
 
 // What a logic's page links to: the logics that have a page, and the views
 // and sounds that the index shows.
@@ -16,10 +16,6 @@ struct PageLinks {
     std::bitset<MOST_RESOURCES> views;
     std::bitset<MOST_RESOURCES> sounds;
 };
-
-// The number that text is in decimal, without leading zeros and in at most
-// mostDigits digits (at most 9); -1 when it is not one.
-int decimalNumber(std::string_view text, std::size_t mostDigits);
 
 // A page's start, through <body>: its title and the style that the
 // gallery's pages share.

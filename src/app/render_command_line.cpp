@@ -13,6 +13,7 @@
 #include <new>
 #include <span>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -22,20 +23,24 @@
 #include "common/dump_file.h"
 #include "common/paths.h"
 #include "common/report.h"
+#include "common/resource_names.h"
 
 namespace {
 
 constexpr long MOST_JOBS = 1024;
 
-// The outputs of an earlier run, caught by the same wildcard as the inputs.
-constexpr std::array<const char*, 4> EARLIER_OUTPUTS = {".png", ".txt", ".mid", ".wav"};
+// The files that kro-render writes (images, listings, MIDI and WAV files, a
+// gallery's pages and manifest), caught by the same wildcard as the inputs
+// after an earlier run.
+constexpr std::array<const char*, 6> EARLIER_OUTPUTS = {".png", ".txt", ".mid", ".wav", ".html", ".json"};
 
 // The modes, in the order of the usage. A mode is one row: its letter,
 // whether it takes -n, its usage line, the suffix of its first output (named
 // when two inputs would write it), the inputs it passes over, the one
-// suffix its inputs must have (taken off for the outputs' names), and the
-// converter that writes its outputs (none for -g, whose inputs are folders
-// that the gallery takes one by one).
+// suffix its inputs must have (taken off for the outputs' names), the
+// resource type it reads (an index into RESOURCE_TYPES, -1 for none), and
+// the converter that writes its outputs (none for -g, whose inputs are
+// folders that the gallery takes one by one).
 struct RenderMode {
     char letter;
     bool scales;
@@ -43,19 +48,42 @@ struct RenderMode {
     const char* firstOutput;
     std::span<const char* const> passesOver;
     const char* inputSuffix;
+    int type;
     void (*convert)(const Job& job, Outcome& outcome);
 };
 
+constexpr int LOGIC_TYPE = 0;
+constexpr int PICTURE_TYPE = 1;
+constexpr int VIEW_TYPE = 2;
+constexpr int SOUND_TYPE = 3;
+
 const RenderMode MODES[] = {
     {'p', true, "kro-render -p [-n] FILE...    pictures: FILE.vis.png and FILE.pri.png", ".vis.png", EARLIER_OUTPUTS,
-        "", renderPictureFile},
-    {'v', true, "kro-render -v [-n] FILE...    views: FILE.cels.png", ".cels.png", EARLIER_OUTPUTS, "", renderViewFile},
-    {'l', false, "kro-render -l FILE...         logics: FILE.txt", ".txt", EARLIER_OUTPUTS, "", listLogicFile},
-    {'s', false, "kro-render -s FILE...         sounds: FILE.mid", ".mid", EARLIER_OUTPUTS, "", convertSoundFile},
-    {'a', false, "kro-render -a FILE...         sounds: FILE.wav", ".wav", EARLIER_OUTPUTS, "", renderWavFile},
-    {'c', false, "kro-render -c FILE.txt...     listings back to logics: FILE", "", {}, ".txt", assembleListingFile},
-    {'g', false, "kro-render -g DIR...          gallery: DIR/index.html, DIR/manifest.json", "", {}, "", nullptr},
+        "", PICTURE_TYPE, renderPictureFile},
+    {'v', true, "kro-render -v [-n] FILE...    views: FILE.cels.png", ".cels.png", EARLIER_OUTPUTS, "", VIEW_TYPE,
+        renderViewFile},
+    {'l', false, "kro-render -l FILE...         logics: FILE.txt", ".txt", EARLIER_OUTPUTS, "", LOGIC_TYPE,
+        listLogicFile},
+    {'s', false, "kro-render -s FILE...         sounds: FILE.mid", ".mid", EARLIER_OUTPUTS, "", SOUND_TYPE,
+        convertSoundFile},
+    {'a', false, "kro-render -a FILE...         sounds: FILE.wav", ".wav", EARLIER_OUTPUTS, "", SOUND_TYPE,
+        renderWavFile},
+    {'c', false, "kro-render -c FILE.txt...     listings back to logics: FILE", "", {}, ".txt", -1,
+        assembleListingFile},
+    {'g', false, "kro-render -g DIR...          gallery: DIR/index.html, DIR/manifest.json", "", {}, "", -1, nullptr},
 };
+
+// A line on standard error when the input is named as a resource of
+// another type than the mode reads (kro-render -p VIEW/VIEW.0): the file
+// is still read as the mode's type, since a file may be misnamed.
+std::string typeWarning(const std::string& name, const RenderMode& mode)
+{
+    const int named = resourceTypeOf(baseName(name));
+    if (mode.type < 0 || named < 0 || named == mode.type)
+        return "";
+    return "kro-render: " + name + ": named as a " + RESOURCE_TYPES[static_cast<std::size_t>(named)] +
+        " resource, read as a " + RESOURCE_TYPES[static_cast<std::size_t>(mode.type)] + "\n";
+}
 
 const RenderMode* modeOf(char letter)
 {
@@ -143,8 +171,10 @@ Outcome renderFile(const std::string& name, const std::string& refusal, const Op
     }
     try {
         thread_local InputBytes bytes;
-        if (readInput(name, name, bytes, outcome))
+        if (readInput(name, name, bytes, outcome)) {
             options.mode->convert({name, outputStem(name, options), bytes, options.wide}, outcome);
+            outcome.error = typeWarning(name, *options.mode) + outcome.error;
+        }
     } catch (const std::bad_alloc&) {
         // This file's sheet or image did not fit in memory; the next may.
         failWith(outcome, name + ": out of memory");
@@ -244,8 +274,18 @@ int renderMain(int argc, char** argv)
     if (nativeScale && !options.mode->scales)
         return usageError(std::string("-n is for -p and -v, not -") + options.mode->letter);
     options.wide = !nativeScale;
-    if (!options.outputFolder.empty() && !nameIsFolder(options.outputFolder))
+    if (!options.outputFolder.empty() && !nameIsFolder(options.outputFolder)) {
+        // A folder that is not there: the command line is right, the folder
+        // is to be made first.
+        struct stat facts { };
+        if (::lstat(options.outputFolder.c_str(), &facts) != 0 && errno == ENOENT) {
+            std::fprintf(stderr, "kro-render: the output folder %s does not exist: make it first (mkdir %s)\n",
+                options.outputFolder.c_str(), options.outputFolder.c_str());
+            std::fflush(stderr);
+            return 1;
+        }
         return usageError(options.outputFolder + " is not a folder");
+    }
 
     int status = 0;
     if (options.mode->convert == nullptr) {
@@ -253,7 +293,10 @@ int renderMain(int argc, char** argv)
         if (!options.outputFolder.empty() && argc - first > 1)
             return usageError("-o takes exactly one folder with -g");
         for (int i = first; i < argc; i++) {
-            say("Rendering %s... ", argv[i]);
+            // A name that ends in a dot (".", "..") is shown with its slash,
+            // so that the dots that follow stay apart from it.
+            const std::string_view typed = argv[i];
+            say("Rendering %s%s... ", argv[i], !typed.empty() && typed.back() == '.' ? "/" : "");
             report(renderGallery(argv[i], options.outputFolder, options.jobs), status);
         }
         return status;

@@ -115,16 +115,6 @@ PageLinks pageLinks(const Gallery& gallery)
     return links;
 }
 
-// The number of a resource file's name TYPE.N: N in decimal without leading
-// zeros, 0 to 255; -1 for any other name.
-int resourceNumber(std::string_view fileName, std::string_view type)
-{
-    if (fileName.size() <= type.size() + 1 || fileName.substr(0, type.size()) != type || fileName[type.size()] != '.')
-        return -1;
-    const int number = decimalNumber(fileName.substr(type.size() + 1), 3);
-    return number < MOST_RESOURCES ? number : -1;
-}
-
 // Finds the resources of every type, in number order. A type folder that
 // does not exist holds none; one that cannot be listed fails the folder.
 bool findResources(Gallery& gallery, Outcome& outcome)
@@ -502,8 +492,11 @@ bool makeFolders(const Gallery& gallery, Outcome& outcome)
         const bool any = std::any_of(gallery.resources.begin(), gallery.resources.end(),
             [&](const Resource& resource) { return resource.kind == kind; });
         const std::string folder = joined(gallery.out, KIND_INFO[kind].name);
-        if (any && mkdir(folder.c_str(), 0777) != 0 && !(errno == EEXIST && nameIsFolder(folder))) {
-            failWith(outcome, "cannot write " + folder + ": " + std::strerror(errno == EEXIST ? ENOTDIR : errno));
+        if (any && mkdir(folder.c_str(), 0777) != 0) {
+            const int error = errno;
+            if (error == EEXIST && nameIsFolder(folder))
+                continue;
+            failWith(outcome, "cannot write " + folder + ": " + std::strerror(error == EEXIST ? ENOTDIR : error));
             return false;
         }
     }
@@ -516,8 +509,11 @@ Outcome renderGallery(const std::string& dir, const std::string& outputFolder, u
 {
     Outcome outcome;
     struct stat facts { };
-    if (stat(dir.c_str(), &facts) != 0 || !S_ISDIR(facts.st_mode)) {
-        const int error = S_ISDIR(facts.st_mode) || errno == 0 ? ENOTDIR : errno;
+    const bool found = stat(dir.c_str(), &facts) == 0;
+    if (!found || !S_ISDIR(facts.st_mode)) {
+        // The reason is the failed stat's, or that what is there is no
+        // folder: never one that an earlier call left in errno.
+        const int error = found || errno == 0 ? ENOTDIR : errno;
         failWith(outcome, "cannot read " + dir + ": " + std::strerror(error));
         return outcome;
     }
@@ -572,5 +568,8 @@ Outcome renderGallery(const std::string& dir, const std::string& outputFolder, u
     }
     const auto count = std::count_if(gallery.resources.begin(), gallery.resources.end(), damaged);
     outcome = {count == 0 ? "Done.\n" : "Done (" + std::to_string(count) + " damaged resources).\n", "", true};
+    if (gallery.resources.empty())
+        outcome.error = "kro-render: " + dir +
+            " holds no LOGIC/, PICTURE/, VIEW/ or SOUND/ files: kro -a in the game's folder makes them\n";
     return outcome;
 }

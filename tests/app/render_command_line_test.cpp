@@ -36,7 +36,9 @@ TEST(RenderCommandLine, UsageAndFailures)
     kt::TempDir dir;
     gw::writeFiles(dir.path,
         {{"P", gw::hex("F0 01 F6 01 01 03 01 FF")}, {"V", gw::hex("01 01 00 00 00")}, {"BIG", gw::Bytes(1048577, 0xFF)},
-            {"D/", {}}, {"-P", gw::hex("FF")}, {"L", gw::hex("02 00 00 00 00")}, {"S", gw::hex("FF FF")}});
+            {"D/", {}}, {"-P", gw::hex("FF")}, {"L", gw::hex("02 00 00 00 00")}, {"S", gw::hex("FF FF")},
+            {"VIEW.0", gw::hex("01 01 00 00 00")}, {"PICTURE.0", gw::hex("F0 01 F6 01 01 03 01 FF")},
+            {"LOGIC.007", gw::hex("F0 01 FF")}});
     struct Case {
         std::vector<std::string> args;
         std::string out;
@@ -59,7 +61,7 @@ TEST(RenderCommandLine, UsageAndFailures)
         {{"-gn", "D"}, "", wrong("-n is for -p and -v, not -g"), 2},
         {{"-g", "-o", "D", "D", "D"}, "", wrong("-o takes exactly one folder with -g"), 2},
         {{"-p", "-o"}, "", wrong("-o needs a folder"), 2},
-        {{"-p", "-o", "missing", "P"}, "", wrong("missing is not a folder"), 2},
+        {{"-p", "-o", "P", "P"}, "", wrong("P is not a folder"), 2},
         {{"-n", "P"}, "", wrong("no mode: one of -p, -v, -l, -s, -a, -c, -g is needed"), 2},
         // Help and version on standard output.
         {{"-h"}, USAGE, "", 0},
@@ -78,10 +80,29 @@ TEST(RenderCommandLine, UsageAndFailures)
         {{"-p", "missing", "P"}, "Rendering missing... Error.\nRendering P... Done.\n", missing, 1},
         {{"-g", "missing"}, "Rendering missing... Error.\n", missing, 1},
         {{"-g", "P"}, "Rendering P... Error.\n", "kro-render: cannot read P: Not a directory\n", 1},
+        // A folder to write into that is not there: no usage, the line was right.
+        {{"-p", "-o", "missing", "P"}, "",
+            "kro-render: the output folder missing does not exist: make it first (mkdir missing)\n", 1},
+        // A gallery of a folder without resources says how to make them.
+        {{"-g", "D"}, "Rendering D... Done.\n",
+            "kro-render: D holds no LOGIC/, PICTURE/, VIEW/ or SOUND/ files: kro -a in the game's folder makes them\n",
+            0},
+        // A file named as a resource of another type is read as the mode's
+        // type, with a line that says so; other names say nothing.
+        {{"-p", "VIEW.0"}, "Rendering VIEW.0... Done.\n",
+            "kro-render: VIEW.0: named as a VIEW resource, read as a PICTURE\n", 0},
+        {{"-v", "PICTURE.0"}, "Rendering PICTURE.0... Done (damaged view data).\n",
+            "kro-render: PICTURE.0: named as a PICTURE resource, read as a VIEW\n", 0},
+        {{"-p", "LOGIC.007", "PICTURE.0"}, "Rendering LOGIC.007... Done.\nRendering PICTURE.0... Done.\n", "", 0},
         // The outputs of earlier runs are passed over without a line.
         {{"-v", "-n", "V", "V.cels.png"}, "Rendering V... Done.\n", "", 0},
         {{"-p", "P.vis.png", "L.txt", "S.mid", "S.wav"}, "", "", 0},
         {{"-a", "S", "S.wav"}, "Rendering S... Done (damaged sound data).\n", "", 0},
+        {{"-l", "L.html", "index.html", "manifest.json"}, "", "", 0},
+        // Last, as it writes the folder's gallery: "." shown with its slash.
+        {{"-g", "."}, "Rendering ./... Done.\n",
+            "kro-render: . holds no LOGIC/, PICTURE/, VIEW/ or SOUND/ files: kro -a in the game's folder makes them\n",
+            0},
     };
     std::istringstream lines(USAGE);
     for (std::string line; std::getline(lines, line);)

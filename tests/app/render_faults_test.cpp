@@ -33,7 +33,7 @@ gw::Files logics(int count, std::vector<std::string>& names)
 {
     gw::Files files;
     for (int n = 0; n < count; n++) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "F%03d", n);
         Bytes code;
         for (int i = 0; i < 40 + n % 7; i++)

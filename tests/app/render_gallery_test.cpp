@@ -3,9 +3,11 @@
 // gallery_browser_test.py.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 
+#include "app/render_gallery.h"
 #include "game_writer.h"
 #include "kro_runner.h"
 
@@ -247,6 +249,28 @@ TEST(Gallery, AnOutputThatCannotBeWrittenEndsTheFolder)
     EXPECT_EQ(result.err.rfind("kro-render: cannot write b/index.html: ", 0), 0u) << result.err;
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(fileText(dir.path / "b/manifest.json"), "older");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Gallery, TheReasonIsNeverAnEarlierCallsOne)
+{
+    // Whatever an earlier call left in errno, a file where a folder should
+    // be is "Not a directory", and a missing one is what the look said.
+    kt::TempDir dir;
+    gw::writeFiles(dir.path, {{"P", gw::bytesOf("not a folder")}});
+    for (int earlier : {0, ENOENT, EACCES}) {
+        SCOPED_TRACE(earlier);
+        errno = earlier;
+        Outcome outcome = renderGallery((dir.path / "P").string(), "", 1);
+        EXPECT_EQ(outcome.error, "kro-render: cannot read " + (dir.path / "P").string() + ": Not a directory\n");
+        errno = earlier;
+        outcome = renderGallery((dir.path / "missing").string(), "", 1);
+        EXPECT_EQ(outcome.error,
+            "kro-render: cannot read " + (dir.path / "missing").string() + ": No such file or directory\n");
+    }
 }
 
 }  // namespace
