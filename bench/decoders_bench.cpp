@@ -4,10 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "codecs/lzw.h"
+#include "codecs/picture.h"
 #include "common/buffers.h"
 #include "common/dump_file.h"
-#include "decoders/lzw.h"
-#include "decoders/picture.h"
 #include "game_writer.h"
 #include "gamefiles/extract.h"
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "codecs/lzw.h"
 #include "common/buffers.h"
-#include "decoders/lzw.h"
 #include "lzw_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

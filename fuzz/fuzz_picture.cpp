@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "codecs/picture.h"
 #include "common/buffers.h"
-#include "decoders/picture.h"
 #include "picture_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

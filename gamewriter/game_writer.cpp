@@ -6,6 +6,12 @@
 #include <random>
 #include <stdexcept>
 
+#include "codecs/lzw.h"
+#include "codecs/picture.h"
+#include "gamefiles/directory.h"
+#include "text/text_cipher.h"
+#include "text/word_list.h"
+
 namespace gw {
 
 Bytes hex(std::string_view text)
@@ -62,67 +68,14 @@ struct BitWriter {
     }
 };
 
-struct NibbleWriter {
-    Bytes out;
-    bool half = false;
-    void put(unsigned nibble)
-    {
-        if (half)
-            out.back() = static_cast<std::uint8_t>(out.back() | (nibble & 0x0F));
-        else
-            out.push_back(static_cast<std::uint8_t>((nibble & 0x0F) << 4));
-        half = !half;
-    }
-};
-
 }  // namespace
 
 Bytes lzwEncode(const Bytes& data)
 {
-    // dictionary[prefix * 256 + byte] is the entry for that string, 0 if
-    // none; kept between calls and emptied through the list of entries used.
-    static std::vector<std::uint16_t> dictionary(2048 * 256, 0);
-    static std::vector<std::size_t> used;
-    BitWriter writer;
-    int count = 0;  // codes since the last 256, which is code 0 of its run
-    auto emit = [&](unsigned code) {
-        int width = count < 256 ? 9 : count < 768 ? 10 : 11;
-        writer.put(code, width);
-        count++;
-    };
-
-    emit(256);
-    unsigned nextFree = 258;
-    if (!data.empty()) {
-        unsigned current = data[0];
-        for (std::size_t i = 1; i < data.size(); i++) {
-            std::size_t key = current * 256 + data[i];
-            if (dictionary[key] != 0) {
-                current = dictionary[key];
-                continue;
-            }
-            emit(current);
-            if (nextFree <= 2047) {
-                dictionary[key] = static_cast<std::uint16_t>(nextFree++);
-                used.push_back(key);
-            } else {
-                // The next entry would need 12 bits: start over.
-                emit(256);
-                count = 1;
-                for (std::size_t k : used)
-                    dictionary[k] = 0;
-                used.clear();
-                nextFree = 258;
-            }
-            current = data[i];
-        }
-        emit(current);
-    }
-    emit(257);
-    for (std::size_t k : used)
-        dictionary[k] = 0;
-    used.clear();
-    return writer.finish();
+    thread_local LzwEncoder encoder;
+    Bytes stream;
+    ::lzwEncode(encoder, data, stream);
+    return stream;
 }
 
 Bytes packCodes(const std::vector<std::pair<unsigned, int>>& codes)
@@ -135,21 +88,14 @@ Bytes packCodes(const std::vector<std::pair<unsigned, int>>& codes)
 
 Bytes compressPicture(const Bytes& v2Picture)
 {
-    NibbleWriter writer;
-    for (std::size_t i = 0; i < v2Picture.size(); i++) {
-        std::uint8_t b = v2Picture[i];
-        writer.put(b >> 4);
-        writer.put(b & 0x0F);
-        if ((b == 0xF0 || b == 0xF2) && i + 1 < v2Picture.size())
-            writer.put(v2Picture[++i] & 0x0F);
-    }
-    return writer.out;
+    Bytes out;
+    ::compressPicture(v2Picture, out);
+    return out;
 }
 
 Bytes cipher(Bytes data, std::string_view key)
 {
-    for (std::size_t i = 0; i < data.size(); i++)
-        data[i] = static_cast<std::uint8_t>(data[i] ^ static_cast<std::uint8_t>(key[i % key.size()]));
+    cipherBytes(data, key);
     return data;
 }
 
@@ -170,15 +116,10 @@ Record pictureRecord(const Bytes& v2Picture)
 
 Bytes recordBytes(const Record& record)
 {
-    Bytes out(7 + record.stored.size());
-    out[0] = 0x12;
-    out[1] = 0x34;
-    out[2] = record.compType;
-    out[3] = static_cast<std::uint8_t>(record.decompSize);
-    out[4] = static_cast<std::uint8_t>(record.decompSize >> 8);
-    out[5] = static_cast<std::uint8_t>(record.stored.size());
-    out[6] = static_cast<std::uint8_t>(record.stored.size() >> 8);
-    std::copy(record.stored.begin(), record.stored.end(), out.begin() + 7);
+    Bytes out(RECORD_HEADER_SIZE);
+    encodeRecordHeader(
+        {RECORD_SIG, record.compType, record.decompSize, static_cast<std::uint16_t>(record.stored.size())}, out.data());
+    out.insert(out.end(), record.stored.begin(), record.stored.end());
     return out;
 }
 
@@ -200,10 +141,8 @@ Files writeGame(const Game& game)
                 continue;
             }
             Bytes& volume = volumes[resource->volume];
-            std::size_t pos = volume.size();
-            dir.push_back(static_cast<std::uint8_t>(resource->volume << 4 | (pos >> 16 & 0x0F)));
-            dir.push_back(static_cast<std::uint8_t>(pos >> 8));
-            dir.push_back(static_cast<std::uint8_t>(pos));
+            const DirEntry entry = makeEntry(resource->volume, static_cast<long>(volume.size()));
+            dir.insert(dir.end(), {entry.firstByte, entry.secondByte, entry.thirdByte});
             Bytes record = recordBytes(resource->record);
             volume.insert(volume.end(), record.begin(), record.end());
         }
@@ -281,37 +220,11 @@ Bytes makeObject(const std::vector<std::pair<std::string, std::uint8_t>>& object
 Bytes makeWordsTok(std::vector<std::pair<std::string, std::uint16_t>> words)
 {
     std::sort(words.begin(), words.end());
-    Bytes out(52, 0);
-    std::string previous;
-    int letter = -1;
-    for (const auto& [word, number] : words) {
-        int first = word[0] - 'a';
-        std::size_t same = 0;
-        if (first != letter) {
-            if (letter >= 0)
-                out.push_back(0);  // closes the list before
-            letter = first;
-            out[2 * first] = static_cast<std::uint8_t>(out.size() >> 8);
-            out[2 * first + 1] = static_cast<std::uint8_t>(out.size());
-        } else {
-            while (same < previous.size() && same < word.size() && previous[same] == word[same])
-                same++;
-            if (same == word.size())
-                same--;  // a word needs at least one character of its own
-        }
-        out.push_back(static_cast<std::uint8_t>(same));
-        for (std::size_t i = same; i < word.size(); i++) {
-            std::uint8_t b = static_cast<std::uint8_t>((word[i] ^ 0x7F) & 0x7F);
-            if (i + 1 == word.size())
-                b |= 0x80;
-            out.push_back(b);
-        }
-        out.push_back(static_cast<std::uint8_t>(number >> 8));
-        out.push_back(static_cast<std::uint8_t>(number));
-        previous = word;
-    }
-    if (letter >= 0)
-        out.push_back(0);
+    WordLists lists;
+    for (auto& [word, number] : words)
+        lists[static_cast<std::size_t>(word[0] - 'a')].push_back({word, number});
+    Bytes out;
+    writeWordsTok(lists, out);
     return out;
 }
 

@@ -55,3 +55,20 @@ resHeaderType decodeRecordHeader(const std::uint8_t* raw)
     return {static_cast<std::uint16_t>(le16(raw)), raw[2], static_cast<std::uint16_t>(le16(raw + 3)),
         static_cast<std::uint16_t>(le16(raw + 5))};
 }
+
+void encodeRecordHeader(const resHeaderType& header, std::uint8_t* raw)
+{
+    raw[0] = static_cast<std::uint8_t>(header.sig);
+    raw[1] = static_cast<std::uint8_t>(header.sig >> 8);
+    raw[2] = header.compType;
+    raw[3] = static_cast<std::uint8_t>(header.decompSize);
+    raw[4] = static_cast<std::uint8_t>(header.decompSize >> 8);
+    raw[5] = static_cast<std::uint8_t>(header.fLen);
+    raw[6] = static_cast<std::uint8_t>(header.fLen >> 8);
+}
+
+DirEntry makeEntry(int volume, long position)
+{
+    return {static_cast<std::uint8_t>(volume << 4 | (position >> 16 & 0x0F)), static_cast<std::uint8_t>(position >> 8),
+        static_cast<std::uint8_t>(position)};
+}

@@ -50,3 +50,14 @@ constexpr int RECORD_HEADER_SIZE = 7;
 
 // The header's fields from its 7 bytes.
 resHeaderType decodeRecordHeader(const std::uint8_t* raw);
+
+// The 7 bytes of a record header from its fields.
+void encodeRecordHeader(const resHeaderType& header, std::uint8_t* raw);
+
+// The entry of a record at position (below 2^20) in volume (0 to 15).
+DirEntry makeEntry(int volume, long position);
+constexpr DirEntry NO_ENTRY = {0xFF, 0xFF, 0xFF};
+
+// A record's position must fit the entry's 20 bits, its volume 4.
+constexpr long VOLUME_SIZE_LIMIT = 1L << 20;
+constexpr int MOST_VOLUMES = 16;

@@ -6,12 +6,12 @@
 #include <string>
 #include <system_error>
 
+#include "codecs/lzw.h"
+#include "codecs/picture.h"
 #include "common/buffers.h"
 #include "common/dump_file.h"
 #include "common/game_file.h"
 #include "common/report.h"
-#include "decoders/lzw.h"
-#include "decoders/picture.h"
 #include "gamefiles/directory.h"
 #include "gamefiles/discovery.h"
 #include "logic/logic_messages.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "decoders/lzw.h"
+#include "codecs/lzw.h"
 
 namespace gw {
 

@@ -1,5 +1,5 @@
 // The compressed picture form of version 3, written back in version-2 form.
-#include "decoders/picture.h"
+#include "codecs/picture.h"
 
 #include <bit>
 #include <cstring>

@@ -5,10 +5,17 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 // Codes 0-255 are single bytes, 256 starts over, 257 ends the data and 258 up
 // name dictionary entries. Codes are packed least significant bit first; the
 // width starts at 9 bits and grows to 11 (a step to 12 is refused).
+constexpr unsigned LZW_START_OVER = 256;
+constexpr unsigned LZW_END = 257;
+constexpr unsigned LZW_FIRST_ENTRY = 258;
+constexpr int LZW_FIRST_WIDTH = 9;
+constexpr int LZW_LAST_WIDTH = 11;
+constexpr unsigned LZW_ENTRIES_END = 1u << LZW_LAST_WIDTH;  // the first entry an 11-bit code cannot name
 constexpr unsigned LZW_TABLE_SIZE = 18041;
 constexpr unsigned DECODE_STACK_SIZE = 4000;
 
@@ -39,3 +46,17 @@ constexpr std::size_t LZW_LITERALS_ROOM = 256 + 16;
 // of output. Returns false when the data is damaged beyond expansion (a
 // string longer than the decode stack).
 bool expand(LzwTables& tables, std::span<const std::uint8_t> input, std::span<std::uint8_t> output, int fileLength);
+
+// The encoder's dictionary, one per thread that compresses: a flat table of
+// every (entry, byte) pair, emptied through the list of the pairs stored.
+struct LzwEncoder {
+    std::vector<std::uint16_t> dictionary = std::vector<std::uint16_t>(LZW_ENTRIES_END * 256, 0);
+    std::vector<std::uint32_t> used;
+};
+
+// The code stream that expand reads back as data: 256 first; greedy (the
+// longest string of the dictionary at each step), so that the same bytes
+// always give the same stream; each code at the width that the expander
+// reads at that point; 256 again, and a fresh dictionary, before an entry
+// that an 11-bit code cannot name would be needed; 257 at the end.
+void lzwEncode(LzwEncoder& encoder, std::span<const std::uint8_t> data, std::vector<std::uint8_t>& stream);

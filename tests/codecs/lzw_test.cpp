@@ -3,8 +3,8 @@
 
 #include <random>
 
+#include "codecs/lzw.h"
 #include "common/buffers.h"
-#include "decoders/lzw.h"
 #include "game_writer.h"
 #include "lzw_reference.h"
 

@@ -1,5 +1,5 @@
 // The LZW code stream of compressed volume records.
-#include "decoders/lzw.h"
+#include "codecs/lzw.h"
 
 #include <algorithm>
 #include <bit>

@@ -3,8 +3,8 @@
 
 #include <random>
 
+#include "codecs/picture.h"
 #include "common/buffers.h"
-#include "decoders/picture.h"
 #include "game_writer.h"
 #include "picture_reference.h"
 
