@@ -12,31 +12,12 @@
 
 #include "app/render_runner.h"
 #include "common/dump_file.h"
+#include "common/whole_file.h"
 
 constexpr long long LARGEST_INPUT = 1048576;
 // A listing can run to tens of thousands of times its logic (one long
 // message printed in every line); past this it is refused.
 constexpr std::size_t LARGEST_LISTING = 67108864;
-
-// An allocator whose resize leaves the new bytes as they are: an input is
-// read over them at once, and clearing them first would be a pass over
-// every input for nothing.
-template <typename T> struct UnclearedAllocator : std::allocator<T> {
-    template <typename U> struct rebind {
-        using other = UnclearedAllocator<U>;
-    };
-    template <typename U, typename... Args> void construct(U* at, Args&&... args)
-    {
-        if constexpr (sizeof...(Args) == 0)
-            ::new (static_cast<void*>(at)) U;
-        else
-            ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-    }
-};
-
-// An input file's bytes; each thread keeps one such buffer for the inputs
-// it reads one after another.
-using InputBytes = std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t>>;
 
 // One file to convert: its name as messages give it, the stem of its
 // outputs (the name, or the folder of -o and the file's name), its bytes.
@@ -50,14 +31,6 @@ struct Job {
 
 // The outcome of a failure: Error. and the error, with kro-render's name.
 void failWith(Outcome& outcome, const std::string& error);
-
-// How reading a whole file went.
-enum class ReadResult { WHOLE, FAILED, TOO_LARGE };
-
-// Reads the whole file at path, of at most limit bytes, into bytes; on a
-// failure why is the reason: the system's, "not a regular file", or
-// "larger than LIMIT bytes".
-ReadResult readWhole(const std::string& path, std::size_t limit, InputBytes& bytes, std::string& why);
 
 // Reads the whole input file at path, or gives false with the reason in
 // outcome, the file called name there.

@@ -440,17 +440,19 @@ void stopComparing(DumpFile& file)
 // it while it was compared), it still has the name and no other, and it
 // takes the new time, which tools that go by times must see. False leaves
 // it for the file to be written in its place.
-bool keepOlder(DumpFile& file)
+bool olderStillTheOutput(const DumpFile& file)
 {
     struct stat compared = {};
     struct stat named = {};
-    if (::fstat(file.sameFd, &compared) != 0 || compared.st_nlink != 1 ||
-        compared.st_ctim.tv_sec != file.sameChange[0] || compared.st_ctim.tv_nsec != file.sameChange[1] ||
-        ::lstat(file.finalName.c_str(), &named) != 0 || named.st_dev != compared.st_dev ||
-        named.st_ino != compared.st_ino)
-        return false;
-    return ::futimens(file.sameFd, nullptr) == 0;
+    return ::fstat(file.sameFd, &compared) == 0 && compared.st_nlink == 1 &&
+        compared.st_ctim.tv_sec == file.sameChange[0] && compared.st_ctim.tv_nsec == file.sameChange[1] &&
+        ::lstat(file.finalName.c_str(), &named) == 0 && named.st_dev == compared.st_dev &&
+        named.st_ino == compared.st_ino;
 }
+
+bool keepOlder(DumpFile& file) { return olderStillTheOutput(file) && ::futimens(file.sameFd, nullptr) == 0; }
+
+bool sameAsOlder(const DumpFile& file) { return file.sameFd >= 0 && file.sameUpTo == file.sameSize; }
 
 // The hidden temporary name's process number, when name has the form
 // .NAME.kro<pid>-<n> of withTempName.
@@ -532,6 +534,7 @@ bool openDumpFile(DumpFile& file, const std::string& name)
     file.olderThere = false;
     file.failed = false;
     file.folderInTheWay = false;
+    file.staged = false;
     file.error = 0;
     file.held.clear();
     removeLeftoversOnce(name);
@@ -569,7 +572,8 @@ void writeDump(DumpFile& file, const std::uint8_t* data, std::size_t count)
 
 bool closeDumpFile(DumpFile& file)
 {
-    if (file.sameFd >= 0 && file.sameUpTo == file.sameSize && keepOlder(file)) {
+    file.staged = false;
+    if (sameAsOlder(file) && keepOlder(file)) {
         // The same bytes: the older file stays, as if written now; a file
         // started for bytes past what is held (even one whose writing
         // failed) goes without a name.
@@ -590,6 +594,57 @@ bool closeDumpFile(DumpFile& file)
         file.error = errno != 0 ? errno : EIO;
     dropFile(file);
     return ok;
+}
+
+bool stageDumpFile(DumpFile& file)
+{
+    // The older file, when it is the output, is kept when the file is
+    // placed, not before, so that its time too changes only with the rest.
+    file.staged = false;
+    if (sameAsOlder(file) && olderStillTheOutput(file)) {
+        file.staged = true;
+        return true;
+    }
+    if (file.sameFd >= 0)
+        stopComparing(file);
+    bool ok = file.fd >= 0 && !file.failed;
+    errno = file.error != 0 ? file.error : EBADF;
+    if (ok && file.anonymous) {
+        ok = withTempName(file, file.finalName, [](DumpFile& f) { return linkAnonymous(f, f.tempName); });
+        file.anonymous = false;
+    }
+    if (ok) {
+        ok = ::close(file.fd) == 0;
+        file.fd = -1;
+    }
+    if (!ok) {
+        file.error = errno != 0 ? errno : EIO;
+        dropFile(file);
+        return false;
+    }
+    file.staged = true;
+    return true;
+}
+
+bool placeDumpFile(DumpFile& file)
+{
+    if (!file.staged) {
+        file.error = file.error != 0 ? file.error : EBADF;
+        dropFile(file);
+        return false;
+    }
+    if (file.sameFd >= 0)
+        return closeDumpFile(file);
+    file.staged = false;
+    enterSection();
+    const bool renamed = ::rename(file.tempName.c_str(), file.finalName.c_str()) == 0;
+    file.error = renamed ? 0 : errno;
+    file.folderInTheWay = file.error == EISDIR;
+    if (!renamed)
+        ::unlink(file.tempName.c_str());
+    releaseSlot(file);
+    leaveSection();
+    return renamed;
 }
 
 void discardDumpFile(DumpFile& file) { dropFile(file); }

@@ -39,6 +39,7 @@ struct DumpFile {
     int slot = -1;                // place of tempName in the list that the signal cleanup reads
     bool failed = false;          // a write has failed; the file will not be kept
     bool folderInTheWay = false;  // set by closeDumpFile: a folder has the final name
+    bool staged = false;          // complete, waiting for placeDumpFile
     int error = 0;                // the system's reason for the first failure (an errno value)
 
     DumpFile() = default;
@@ -59,6 +60,15 @@ void writeDump(DumpFile& file, const std::uint8_t* data, std::size_t count);
 // the close or the naming failed (folderInTheWay tells a folder in the
 // name's place); nothing of the file is then left.
 bool closeDumpFile(DumpFile& file);
+
+// For outputs that must all be written before any takes its place: stage
+// completes the file under a private temporary name (or, when its bytes
+// are those of the older file, leaves that as it is) without naming it;
+// place then gives it its name, one rename, or keeps the older file with
+// its time set to now. A staged file that is dropped instead leaves
+// nothing. Each returns false with error set, and the file dropped.
+bool stageDumpFile(DumpFile& file);
+bool placeDumpFile(DumpFile& file);
 
 // Whether a folder has the name: for outputs whose texts must say so before
 // the file is written.

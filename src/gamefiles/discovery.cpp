@@ -27,7 +27,9 @@ void overlayPrefix(Prefix& prefix, const std::string& name, const char* pattern)
 
 }  // namespace
 
-bool loadGameSig(GameSig& gameSig)
+bool loadGameSig(GameSig& gameSig) { return loadGameSigIn(".", gameSig); }
+
+bool loadGameSigIn(const char* folder, GameSig& gameSig)
 {
     Prefix dirString{};
     Prefix volString{};
@@ -36,7 +38,7 @@ bool loadGameSig(GameSig& gameSig)
     // unreadable folder lists nothing.
     std::error_code error;
     const std::filesystem::directory_iterator end;
-    for (std::filesystem::directory_iterator it(".", error); !error && it != end; it.increment(error)) {
+    for (std::filesystem::directory_iterator it(folder, error); !error && it != end; it.increment(error)) {
         std::error_code typeError;
         if (!it->is_regular_file(typeError))
             continue;

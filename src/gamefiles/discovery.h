@@ -12,6 +12,8 @@ using GameSig = std::array<char, GAME_SIG_SIZE>;
 // lists them. Returns true and fills gameSig when the text before "DIR" and
 // the text before "VOL.0" agree; false when no version-3 game is there.
 bool loadGameSig(GameSig& gameSig);
+// The same in folder.
+bool loadGameSigIn(const char* folder, GameSig& gameSig);
 
 // The three lines that say so, then the end of the run.
 [[noreturn]] void gameNotFound();

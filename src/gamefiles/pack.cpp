@@ -88,15 +88,16 @@ void makeV2Record(int type, std::span<const std::uint8_t> resource, PackRecord& 
         convertLogicMessages(record.stored.data(), static_cast<int>(record.stored.size()));
 }
 
-bool placeRecords(std::vector<PackRecord>& records, bool v2, std::vector<std::vector<std::uint8_t>>& volumes)
+std::size_t placeRecords(std::vector<PackRecord>& records, bool v2, std::vector<std::vector<std::uint8_t>>& volumes)
 {
     volumes.assign(1, {});
-    for (PackRecord& record : records) {
+    for (std::size_t i = 0; i < records.size(); i++) {
+        PackRecord& record = records[i];
         const std::size_t header = v2 ? V2_HEADER_SIZE : RECORD_HEADER_SIZE;
         const std::size_t length = header + record.stored.size();
         if (volumes.back().size() + length > static_cast<std::size_t>(VOLUME_SIZE_LIMIT)) {
             if (volumes.size() == MOST_VOLUMES)
-                return false;
+                return i;
             volumes.emplace_back();
         }
         std::vector<std::uint8_t>& volume = volumes.back();
@@ -116,7 +117,7 @@ bool placeRecords(std::vector<PackRecord>& records, bool v2, std::vector<std::ve
         }
         volume.insert(volume.end(), record.stored.begin(), record.stored.end());
     }
-    return true;
+    return records.size();
 }
 
 std::vector<std::uint8_t> typeDirectory(const std::vector<PackRecord>& records, int type)

@@ -47,9 +47,10 @@ void makeV2Record(int type, std::span<const std::uint8_t> resource, PackRecord& 
 // Places the records one after another, in the order given, into volumes
 // of at most 1 MiB (a record starts a new volume when its last byte would
 // lie at or past 1,048,576) and writes the volumes, with 7-byte headers or,
-// for version 2, 5-byte ones. Volume 0 is always there. False when the
-// game needs more than 16 volumes.
-bool placeRecords(std::vector<PackRecord>& records, bool v2, std::vector<std::vector<std::uint8_t>>& volumes);
+// for version 2, 5-byte ones. Volume 0 is always there. Returns how many
+// records were placed: fewer than all when the game needs more than 16
+// volumes.
+std::size_t placeRecords(std::vector<PackRecord>& records, bool v2, std::vector<std::vector<std::uint8_t>>& volumes);
 
 // The 3-byte entries of one type, from number 0 up to its highest, FF FF FF
 // for a number without a resource.

@@ -1,0 +1,475 @@
+// kro-pack: a folder that kro -a wrote, put back together as a game.
+#include "app/pack/pack_program.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "common/dump_file.h"
+#include "common/report.h"
+#include "common/resource_names.h"
+#include "common/whole_file.h"
+#include "gamefiles/directory.h"
+#include "gamefiles/discovery.h"
+#include "gamefiles/pack.h"
+#include "text/text_cipher.h"
+#include "text/word_list.h"
+
+namespace {
+
+constexpr std::size_t LARGEST_SIDE_FILE = 1 << 24;  // OBJECT.NEW, WORDS.TXT
+constexpr const char* V2_DIRECTORIES[] = {"LOGDIR", "PICDIR", "VIEWDIR", "SNDDIR"};
+
+const char* const USAGE = "Usage: kro-pack [-2] [-s SIG] [-o OUT] [DIR]\n"
+                          "Packs the folder DIR (. when not given), as kro -a wrote it (LOGIC/, PICTURE/,\n"
+                          "VIEW/, SOUND/, OBJECT.NEW, WORDS.TXT), into a game in OUT (DIR when not given).\n"
+                          "  -s SIG   the game's signature, 1 to 5 letters or digits: SIGDIR, SIGVOL.0, ...\n"
+                          "           (without it, that of the game in OUT, else in DIR)\n"
+                          "  -2       a version-2 game: LOGDIR, PICDIR, VIEWDIR, SNDDIR, VOL.0, ...\n"
+                          "  -o OUT   the folder to write the game in (it must exist)\n"
+                          "  -h, --help  this usage;  --version  the version\n";
+
+struct Options {
+    bool v2 = false;
+    std::string sig;
+    std::string out;
+    std::string dir = ".";
+};
+
+// A problem of an input, found before anything is written.
+struct Problem {
+    int step = 0;  // the step whose line ends in Error.: a type, then OBJECT, WORDS, the volumes
+    std::string text;
+};
+
+constexpr int OBJECT_STEP = 4;
+constexpr int WORDS_STEP = 5;
+
+struct Input {
+    int type = 0;
+    int number = 0;
+    std::string name;  // TYPE/TYPE.N
+    InputBytes bytes;
+};
+
+std::string joined(const std::string& folder, std::string_view name)
+{
+    if (folder == "." || folder.empty())
+        return std::string(name);
+    std::string path = folder;
+    if (path.back() != '/')
+        path += '/';
+    path += name;
+    return path;
+}
+
+std::string reason(int error) { return std::strerror(error != 0 ? error : EIO); }
+
+std::string grouped(unsigned long long number)
+{
+    std::string digits = std::to_string(number);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
+int usageError(const std::string& wrong)
+{
+    std::fprintf(stderr, "kro-pack: %s\n%s", wrong.c_str(), USAGE);
+    std::fflush(stderr);
+    return 2;
+}
+
+bool validSig(std::string_view sig)
+{
+    if (sig.empty() || sig.size() > 5 || sig.find("DIR") != std::string_view::npos)
+        return false;
+    return std::all_of(sig.begin(), sig.end(),
+        [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+}
+
+// Returns -1 when the command line is right, else the status to end with.
+int readOptions(int argc, char** argv, Options& options)
+{
+    bool dirGiven = false;
+    bool sigGiven = false;
+    bool optionsEnd = false;
+    for (int i = 1; i < argc; i++) {
+        const std::string arg = argv[i];
+        if (!optionsEnd && (arg == "-h" || arg == "--help")) {
+            say("%s", USAGE);
+            return 0;
+        }
+        if (!optionsEnd && arg == "--version") {
+            say("kro-pack %s\n", KRO_VERSION);
+            return 0;
+        }
+        if (!optionsEnd && arg == "--") {
+            optionsEnd = true;
+        } else if (!optionsEnd && arg == "-2") {
+            options.v2 = true;
+        } else if (!optionsEnd && (arg == "-s" || arg == "-o")) {
+            if (i + 1 >= argc)
+                return usageError(arg == "-s" ? "-s needs a signature" : "-o needs a folder");
+            const std::string value = argv[++i];
+            if (arg == "-o") {
+                options.out = value;
+            } else {
+                if (!validSig(value))
+                    return usageError("-s takes 1 to 5 letters or digits, without DIR, not " + value);
+                options.sig = value;
+                sigGiven = true;
+            }
+        } else if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
+            return usageError("unknown option " + arg);
+        } else if (dirGiven) {
+            return usageError("one folder to read, not two: " + options.dir + " and " + arg);
+        } else {
+            options.dir = arg;
+            dirGiven = true;
+        }
+    }
+    if (options.v2 && sigGiven)
+        return usageError("-2 and -s: a version-2 game has no signature");
+    if (options.out.empty())
+        options.out = options.dir;
+    return -1;
+}
+
+bool isFolder(const std::string& path, int& error)
+{
+    struct stat facts = {};
+    if (::stat(path.c_str(), &facts) != 0) {
+        error = errno;
+        return false;
+    }
+    error = S_ISDIR(facts.st_mode) ? 0 : ENOTDIR;
+    return error == 0;
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat facts = {};
+    return ::stat(path.c_str(), &facts) == 0 && S_ISREG(facts.st_mode);
+}
+
+// The resources of one type, in number order; a missing type folder holds
+// none.
+void readType(const Options& options, int type, std::vector<Input>& inputs, std::vector<Problem>& problems)
+{
+    const char* name = RESOURCE_TYPES[static_cast<std::size_t>(type)];
+    const std::string folder = joined(options.dir, name);
+    std::error_code error;
+    std::filesystem::directory_iterator entry(folder, error);
+    if (error == std::errc::no_such_file_or_directory)
+        return;
+    const std::size_t first = inputs.size();
+    std::vector<std::string> badNames;
+    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const std::string file = entry->path().filename().string();
+        const int number = resourceNumber(file, name);
+        if (number < 0) {
+            // TYPE. and only digits: surely meant as a resource.
+            const std::string_view rest = std::string_view(file).substr(std::min(file.size(), std::strlen(name) + 1));
+            if (file.size() > std::strlen(name) + 1 && file.compare(0, std::strlen(name), name) == 0 &&
+                file[std::strlen(name)] == '.' && rest.find_first_not_of("0123456789") == std::string_view::npos)
+                badNames.push_back(file);
+            continue;
+        }
+        inputs.push_back({type, number, std::string(name) + "/" + file, {}});
+    }
+    if (error) {
+        problems.push_back({type, std::string(name) + ": cannot be read: " + error.message()});
+        inputs.resize(first);
+        return;
+    }
+    std::sort(badNames.begin(), badNames.end());
+    for (const std::string& bad : badNames)
+        problems.push_back(
+            {type, std::string(name) + "/" + bad + ": not a resource number: 0 to 255 without leading zeros"});
+    std::sort(inputs.begin() + static_cast<std::ptrdiff_t>(first), inputs.end(),
+        [](const Input& a, const Input& b) { return a.number < b.number; });
+    for (std::size_t i = first; i < inputs.size(); i++) {
+        Input& input = inputs[i];
+        std::string why;
+        const ReadResult read = readWhole(joined(options.dir, input.name), LARGEST_RESOURCE, input.bytes, why);
+        if (read == ReadResult::TOO_LARGE) {
+            struct stat facts = {};
+            ::stat(joined(options.dir, input.name).c_str(), &facts);
+            problems.push_back({type,
+                input.name + ": too long for a volume record: " + std::to_string(facts.st_size) +
+                    " bytes, at most 65535"});
+        } else if (read == ReadResult::FAILED) {
+            problems.push_back({type, input.name + ": cannot be read: " + why});
+        }
+    }
+}
+
+// Records made on every core, in the bytes one core gives: each thread
+// takes the next resource and keeps its own encoder.
+void makeRecords(
+    const std::vector<Input>& inputs, bool v2, std::vector<PackRecord>& records, std::vector<std::string>& failures)
+{
+    records.assign(inputs.size(), {});
+    failures.assign(inputs.size(), {});
+    std::atomic<std::size_t> next = 0;
+    auto work = [&] {
+        std::unique_ptr<LzwEncoder> encoder;
+        for (std::size_t i = next++; i < inputs.size(); i = next++) {
+            records[i].number = inputs[i].number;
+            if (v2) {
+                makeV2Record(inputs[i].type, inputs[i].bytes, records[i]);
+                continue;
+            }
+            if (!encoder)
+                encoder = std::make_unique<LzwEncoder>();
+            makeRecord(*encoder, inputs[i].type, inputs[i].bytes, records[i], failures[i]);
+            records[i].number = inputs[i].number;
+        }
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> threads;
+    try {
+        for (unsigned t = 1; t < cores && t < inputs.size(); t++)
+            threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads than cores: those started and this one do it all.
+    }
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+// One output of the run, written and staged before any is placed.
+struct Output {
+    std::string name;
+    const std::vector<std::uint8_t>* bytes;
+    std::unique_ptr<DumpFile> file = std::make_unique<DumpFile>();
+};
+
+// The volume files of the signature's pattern in OUT numbered past the
+// last one written.
+std::vector<std::string> staleVolumes(const std::string& out, const std::string& prefix, std::size_t written)
+{
+    std::vector<std::string> stale;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(out, error);
+         !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const int number = decimalNumber(std::string_view(name).substr(prefix.size()), 9);
+        std::error_code typeError;
+        if (number >= 0 && static_cast<std::size_t>(number) >= written && entry->is_regular_file(typeError))
+            stale.push_back(name);
+    }
+    return stale;
+}
+
+// Writes every output whole beside its place, then puts them in place, the
+// directory file (the last output) last, with the stale volumes removed
+// just before it. Returns false with the reason printed.
+bool writeOutputs(const Options& options, std::vector<Output>& outputs, const std::vector<std::string>& stale)
+{
+    auto failed = [&](const Output& output) {
+        std::fprintf(stderr, "kro-pack: cannot write %s: %s\n", joined(options.out, output.name).c_str(),
+            reason(output.file->error).c_str());
+        std::fflush(stderr);
+        return false;
+    };
+    for (Output& output : outputs) {
+        const std::string path = joined(options.out, output.name);
+        if (nameIsFolder(path)) {
+            output.file->error = EISDIR;
+            return failed(output);
+        }
+        if (!openDumpFile(*output.file, path))
+            return failed(output);
+        writeDump(*output.file, output.bytes->data(), output.bytes->size());
+        if (!stageDumpFile(*output.file))
+            return failed(output);
+    }
+    for (std::size_t i = 0; i < outputs.size(); i++) {
+        if (i + 1 == outputs.size()) {
+            for (const std::string& name : stale)
+                if (::unlink(joined(options.out, name).c_str()) != 0 && errno != ENOENT) {
+                    std::fprintf(stderr, "kro-pack: cannot remove %s: %s\n", joined(options.out, name).c_str(),
+                        reason(errno).c_str());
+                    std::fflush(stderr);
+                    return false;
+                }
+        }
+        if (!placeDumpFile(*outputs[i].file))
+            return failed(outputs[i]);
+    }
+    return true;
+}
+
+}  // namespace
+
+int packMain(int argc, char** argv)
+{
+    Options options;
+    if (const int status = readOptions(argc, argv, options); status >= 0)
+        return status;
+
+    int error = 0;
+    if (!isFolder(options.dir, error)) {
+        std::fprintf(stderr, "kro-pack: cannot read %s: %s\n", options.dir.c_str(), reason(error).c_str());
+        return 1;
+    }
+    if (!isFolder(options.out, error)) {
+        if (error == ENOENT)
+            std::fprintf(stderr, "kro-pack: the output folder %s does not exist: make it first (mkdir %s)\n",
+                options.out.c_str(), options.out.c_str());
+        else
+            std::fprintf(stderr, "kro-pack: cannot write into %s: %s\n", options.out.c_str(), reason(error).c_str());
+        return 1;
+    }
+    if (!options.v2 && options.sig.empty()) {
+        GameSig found{};
+        for (const std::string& folder : {options.out, options.dir}) {
+            if (loadGameSigIn(folder.c_str(), found) && found[0] != '\0' && validSig(found.data())) {
+                options.sig = found.data();
+                break;
+            }
+        }
+        if (options.sig.empty()) {
+            std::fprintf(stderr, "kro-pack: no game signature: name one with -s SIG\n");
+            return 1;
+        }
+    }
+
+    // Every input read and checked before anything is written.
+    std::vector<Problem> problems;
+    std::vector<Input> inputs;
+    for (int type = LOGIC; type <= SOUND; type++)
+        readType(options, type, inputs, problems);
+    std::vector<PackRecord> records;
+    std::vector<std::string> failures;
+    makeRecords(inputs, options.v2, records, failures);
+    for (std::size_t i = 0; i < inputs.size(); i++)
+        if (!failures[i].empty())
+            problems.push_back({inputs[i].type, inputs[i].name + ": " + failures[i]});
+    std::stable_sort(
+        problems.begin(), problems.end(), [](const Problem& a, const Problem& b) { return a.step < b.step; });
+
+    std::vector<std::vector<std::uint8_t>> volumes;
+    const std::size_t placed = problems.empty() ? placeRecords(records, options.v2, volumes) : records.size();
+    if (placed < records.size())
+        problems.push_back({records[placed].type, "the game does not fit 16 volumes of 1 MiB"});
+
+    const std::string objectPath = joined(options.dir, "OBJECT.NEW");
+    const bool hasObject = fileExists(objectPath);
+    InputBytes objectBytes;
+    std::vector<std::uint8_t> object;
+    if (hasObject) {
+        std::string why;
+        if (readWhole(objectPath, LARGEST_SIDE_FILE, objectBytes, why) != ReadResult::WHOLE) {
+            problems.push_back({OBJECT_STEP, "OBJECT.NEW: cannot be read: " + why});
+        } else {
+            object.assign(objectBytes.begin(), objectBytes.end());
+            cipherBytes(object, TEXT_KEY);
+        }
+    }
+    const std::string wordsPath = joined(options.dir, "WORDS.TXT");
+    const bool hasWords = fileExists(wordsPath);
+    std::vector<std::uint8_t> tok;
+    std::vector<WordsNote> wordWarnings;
+    if (hasWords) {
+        InputBytes text;
+        std::string why;
+        WordLists lists;
+        std::vector<WordsNote> wordProblems;
+        if (readWhole(wordsPath, LARGEST_SIDE_FILE, text, why) != ReadResult::WHOLE) {
+            problems.push_back({WORDS_STEP, "WORDS.TXT: cannot be read: " + why});
+        } else if (!readWordsListing(text, lists, wordProblems, wordWarnings)) {
+            for (const WordsNote& note : wordProblems)
+                problems.push_back({WORDS_STEP, "WORDS.TXT:" + std::to_string(note.line) + ": " + note.text});
+        } else if (!writeWordsTok(lists, tok)) {
+            problems.push_back({WORDS_STEP, "WORDS.TXT holds too many words for 16-bit offsets"});
+        }
+    }
+
+    // The steps' lines, up to the first that found a problem.
+    const int failedStep = problems.empty() ? -1 : problems.front().step;
+    for (int type = LOGIC; type <= SOUND; type++) {
+        say("Packing %s files... ", RESOURCE_TYPES[static_cast<std::size_t>(type)]);
+        if (type == failedStep)
+            break;
+        const auto count =
+            std::count_if(inputs.begin(), inputs.end(), [&](const Input& input) { return input.type == type; });
+        say("%lld resource%s.\n", static_cast<long long>(count), count == 1 ? "" : "s");
+    }
+    if (failedStep < 0 || failedStep >= OBJECT_STEP) {
+        if (hasObject) {
+            say("Enciphering OBJECT.NEW as OBJECT... ");
+            if (failedStep != OBJECT_STEP)
+                say("Done.\n");
+        }
+        if (hasWords && failedStep != OBJECT_STEP) {
+            say("Converting WORDS.TXT to WORDS.TOK... ");
+            if (failedStep != WORDS_STEP)
+                say("Done.\n");
+        }
+    }
+    if (failedStep >= 0) {
+        say("Error.\n");
+        for (const Problem& problem : problems)
+            std::fprintf(stderr, "kro-pack: %s\n", problem.text.c_str());
+        std::fflush(stderr);
+        return 1;
+    }
+    for (const WordsNote& note : wordWarnings)
+        std::fprintf(stderr, "kro-pack: WORDS.TXT:%ld: %s\n", note.line, note.text.c_str());
+    if (!hasObject && !fileExists(joined(options.out, "OBJECT")))
+        std::fprintf(stderr, "kro-pack: no OBJECT.NEW: the game has no OBJECT, and interpreters will not find it\n");
+    if (!hasWords && !fileExists(joined(options.out, "WORDS.TOK")))
+        std::fprintf(stderr, "kro-pack: no WORDS.TXT: the game has no WORDS.TOK, and interpreters will not find it\n");
+    std::fflush(stderr);
+
+    // The outputs: the volumes, OBJECT, WORDS.TOK, the directory files last.
+    const std::string volumePrefix = options.v2 ? "VOL." : options.sig + "VOL.";
+    std::vector<std::vector<std::uint8_t>> directories;
+    std::vector<Output> outputs;
+    unsigned long long total = 0;
+    for (std::size_t n = 0; n < volumes.size(); n++) {
+        outputs.push_back({volumePrefix + std::to_string(n), &volumes[n]});
+        total += volumes[n].size();
+    }
+    if (hasObject)
+        outputs.push_back({"OBJECT", &object});
+    if (hasWords)
+        outputs.push_back({"WORDS.TOK", &tok});
+    std::string directoryNames;
+    if (options.v2) {
+        for (int type = LOGIC; type <= SOUND; type++)
+            directories.push_back(typeDirectory(records, type));
+        directoryNames = "LOGDIR, PICDIR, VIEWDIR, SNDDIR";
+    } else {
+        directories.push_back(combinedDirectory(records));
+        directoryNames = options.sig + "DIR";
+    }
+    for (std::size_t d = 0; d < directories.size(); d++) {
+        outputs.push_back({options.v2 ? V2_DIRECTORIES[d] : options.sig + "DIR", &directories[d]});
+        total += directories[d].size();
+    }
+    // A version-2 game's four directories go in after the volumes; the
+    // last of them is the one placed after the stale volumes are gone.
+    if (!writeOutputs(options, outputs, staleVolumes(options.out, volumePrefix, volumes.size())))
+        return 1;
+    say("Wrote %s and %zu volume%s (%s bytes in all).\n", directoryNames.c_str(), volumes.size(),
+        volumes.size() == 1 ? "" : "s", grouped(total).c_str());
+    return 0;
+}
