@@ -1,4 +1,6 @@
-// Writes the demo game into a folder: make_demo examples/demo
+// Writes the demo game's pictures, views, sounds and OBJECT.NEW into a
+// folder, as kro -a would: make_demo FOLDER (scripts/demo-build.sh adds
+// the logics and the words and packs the game).
 #include <cstdio>
 #include <exception>
 
@@ -11,7 +13,7 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        gw::writeFiles(argv[1], gw::demoGame().files);
+        gw::writeFiles(argv[1], gw::demoResources());
     } catch (const std::exception& e) {
         std::printf("make_demo: %s\n", e.what());
         return 1;

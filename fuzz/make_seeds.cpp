@@ -1,10 +1,11 @@
 // Writes the fuzz targets' seed inputs, made by the test-side game writer:
 // make_seeds FOLDER writes FOLDER/<target>/<seed>.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include "demo_game.h"
+#include "fixture_game.h"
 #include "game_writer.h"
 
 namespace {
@@ -30,7 +31,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::filesystem::path folder = argv[1];
-    gw::DemoGame demo = gw::demoGame();
+    gw::FixtureGame demo = gw::fixtureGame();
 
     gw::Bytes text = gw::makeText(1, 600);
     seed(folder, "fuzz_lzw", "text", lengthFirst(text.size(), gw::lzwEncode(text)));
@@ -50,6 +51,19 @@ int main(int argc, char** argv)
     seed(folder, "fuzz_logic_assembler", "enciphered",
         gw::bytesOf("// X: 2 bytes of code, 3 messages (enciphered)\nprint(\"new\");\nset.view(o1, 2);\n"));
     seed(folder, "fuzz_vocabulary", "demo", demo.files["WORDS.TOK"]);
+    // kro-pack's inputs: the type first (4 for WORDS.TXT), then the file.
+    for (const auto& [name, bytes] : demo.extracted) {
+        const char* types[] = {"LOGIC/", "PICTURE/", "VIEW/", "SOUND/", "WORDS.TXT"};
+        for (std::uint8_t type = 0; type < 5; type++) {
+            if (name.rfind(types[type], 0) != 0)
+                continue;
+            gw::Bytes input = {type};
+            input.insert(input.end(), bytes.begin(), bytes.end());
+            std::string label = name;
+            std::replace(label.begin(), label.end(), '/', '-');
+            seed(folder, "fuzz_pack", label.c_str(), input);
+        }
+    }
     seed(folder, "fuzz_render_picture", "picture", gw::makePicture(7, 800));
     seed(folder, "fuzz_render_picture", "brushes", gw::hex("F0 01 F9 37 FA EF 50 50 F9 12 FA 9F A7 F8 10 10 FF"));
     seed(folder, "fuzz_render_view", "view", gw::makeView(5, 4));

@@ -1,215 +1,58 @@
-// The bundled demo game, and what kro must make of it.
+// The bundled demo game's pictures, views, sounds and object file.
 #include "demo_game.h"
 
-#include <algorithm>
+#include "art.h"
 
 namespace gw {
 
 namespace {
 
-// Logic code, assembled: commands are bytes, an if is FF, its tests, FF
-// and the length of its block, a jump is FE and a signed two-byte offset.
-Bytes code(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
+// Room 1, inside: a ceiling, two side walls and a back wall in perspective
+// over a wooden floor, a heavy door in the back wall. The priority screen
+// keeps its 4 everywhere: the horizon keeps the player on the floor.
+const char* const STONE_ROOM = "F0 00 F6 00 00 14 14 8B 14 9F 00"                        // the ceiling's edges
+                               "F6 14 14 14 64 8B 64 8B 14"                              // the back wall
+                               "F6 00 78 14 64 F6 8B 64 9F 78"                           // the floor's edges
+                               "F6 46 64 46 37 5A 37 5A 64"                              // the door
+                               "F6 0A 2D 0A 50 F6 95 2D 95 50"                           // the walls' beams
+                               "F0 08 F8 50 0A"                                          // ceiling, dark grey
+                               "F0 07 F8 30 32 05 3C 98 3C"                              // the walls, light grey
+                               "F0 06 F8 50 8C"                                          // the floor, brown
+                               "F0 04 F8 50 50"                                          // the door, red
+                               "F0 0E FA 56 46"                                          // its golden knob
+                               "F0 00 F6 1E 73 3C 73 F6 64 82 96 82 F6 28 96 6E 96 FF";  // planks
 
-Bytes jumpBy(int offset) { return {0xFE, static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(offset >> 8)}; }
+// Room 2 is the fixture's castle: the same picture, seen from outside.
 
-Bytes ifThen(const Bytes& tests, const Bytes& body)
-{
-    return code({{0xFF}, tests,
-        {0xFF, static_cast<std::uint8_t>(body.size()), static_cast<std::uint8_t>(body.size() >> 8)}, body});
-}
-
-// As a compiler writes else: the block ends with a jump over the else part.
-Bytes ifElse(const Bytes& tests, const Bytes& body, const Bytes& otherwise)
-{
-    return code({ifThen(tests, code({body, jumpBy(static_cast<int>(otherwise.size()))})), otherwise});
-}
-
-struct Logic {
-    Bytes code;
-    std::vector<std::string> messages;
-};
-
-std::vector<Logic> logics()
-{
-    // Room 1, in front of the castle: a greeting on the first visit, two
-    // sentences understood, and a count to three.
-    const Bytes countBody = hex("05 1E 01");  // addn(v30, 1)
-    const Bytes countTest = hex("03 1E 03");  // lessn(v30, 3)
-    // Back over the jump itself, the if's length, its tests between FF and FF,
-    // and the addn.
-    const Bytes loopBack = jumpBy(-static_cast<int>(3 + 2 + 1 + countTest.size() + 1 + countBody.size()));
-    Logic room1 = {code({
-                       ifElse(hex("07 05"), hex("65 01"), hex("65 02 0C 05")),
-                       ifThen(hex("0E 02 14 00 32 00"), hex("65 03")),
-                       ifThen(hex("FC 0E 02 07 00 1E 00 0E 02 28 00 1E 00 FC FD 07 06"), hex("65 04")),
-                       hex("03 1E 00"),
-                       countBody,
-                       ifThen(countTest, loopBack),
-                       hex("12 02 00"),
-                   }),
-        {"Welcome back.", "Welcome to the demo of KRO.", "You are standing in front of an old castle.",
-            "The gate is closed."}};
-    // Room 2, by the river: north leads on, and a tune plays.
-    Logic room2 = {code({
-                       ifElse(hex("0E 01 3C 00"), hex("12 04"), hex("65 01")),
-                       hex("62 00 63 00 07 00"),
-                   }),
-        {"A small path leads north, along the river."}};
-    // Stored as it is, so in the version-2 form: quit, or nothing.
-    Logic quitting = {code({ifElse(hex("0E 01 85 03"), hex("86 01"), hex("65 01")), hex("00")}), {"Nothing happens."}};
-    // Room 4, the dragon's: an else-if chain.
-    Logic dragon = {code({
-                        ifElse(hex("09 02"), hex("65 01"), ifElse(hex("07 08"), hex("65 02"), hex("65 03 86 00"))),
-                        hex("00"),
-                    }),
-        {"You wave the sword. The dragon flees.",
-            "The dragon is asleep. Better not to wake it up, or it will eat you whole.", "The dragon eats you whole."}};
-    // The answers every room shares.
-    Logic answers = {code({
-                         ifThen(hex("0E 01 01 00"), hex("65 02")),
-                         ifThen(hex("0E 01 28 00"), hex("65 03")),
-                         hex("65 01 00"),
-                     }),
-        {"OK.", "I don't understand.", "Take what?"}};
-    return {room1, {}, room2, quitting, dragon, answers};
-}
-
-// A note of a sound: duration in 1/60 s, frequency divider, attenuation.
-void note(Bytes& voice, unsigned duration, unsigned divider, unsigned attenuation)
-{
-    const Bytes bytes = toneNote(duration, divider, attenuation);
-    voice.insert(voice.end(), bytes.begin(), bytes.end());
-}
-
-// The opening of the Ode to Joy over a bass line and a quiet beat; then a
-// short fanfare on one voice.
-std::array<Bytes, 2> sounds()
-{
-    // Dividers for 111860 Hz: C4 428, D4 381, E4 339, F4 320, G4 285; C3 855,
-    // G3 571. The lowest note the ten bits of a divider reach is A2 (1017).
-    const unsigned melody[][2] = {{339, 15}, {339, 15}, {320, 15}, {285, 15}, {285, 15}, {320, 15}, {339, 15},
-        {381, 15}, {428, 15}, {428, 15}, {381, 15}, {339, 15}, {339, 22}, {381, 8}, {381, 30}};
-    std::array<Bytes, 4> tune;
-    for (auto [divider, duration] : melody)
-        note(tune[0], duration, divider, 2);
-    for (int bar = 0; bar < 4; bar++) {
-        note(tune[1], 30, bar % 2 == 0 ? 855 : 571, 6);
-        note(tune[1], 30, bar % 2 == 0 ? 855 : 571, 6);
-    }
-    for (int beat = 0; beat < 8; beat++) {
-        const Bytes hit = noiseNote(10, 0x04, 9);  // white noise, quiet
-        tune[3].insert(tune[3].end(), hit.begin(), hit.end());
-        note(tune[3], 20, 0, 15);  // silence
-    }
-    std::array<Bytes, 4> fanfare;
-    for (unsigned divider : {428u, 339u, 285u, 214u})
-        note(fanfare[0], 12, divider, 0);
-    note(fanfare[0], 36, 214, 0);
-    return {makeSound({tune.begin(), tune.end()}), makeSound({fanfare.begin(), fanfare.end()})};
-}
-
-// A house by a river under the sun: outlines first, then the fills, which
-// stop at them; the priority screen gets bands for the ground and the river.
-const char* const SCENE = "F0 06 F6 00 78 28 78 F6 64 78 9F 78"                     // horizon, brown
-                          "F0 00 F6 28 5A 28 8C 64 8C 64 5A 28 5A"                  // the house
-                          "F6 28 5A 46 3C 64 5A"                                    // its roof
-                          "F6 3C 8C 3C 73 50 73 50 8C"                              // its door
-                          "F0 01 F6 00 96 3C A0 78 9B 9F A7"                        // the river bank
-                          "F0 0B F8 05 05"                                          // sky
-                          "F0 0C F8 46 50"                                          // roof
-                          "F0 07 F8 30 70"                                          // walls
-                          "F0 06 F8 46 80"                                          // door
-                          "F0 02 F2 0A F8 05 7D 90 7D"                              // grass, priority 10
-                          "F0 09 F2 0B F8 05 A6"                                    // river, priority 11
-                          "F3 F0 0E F9 07 FA 82 1C"                                 // the sun, a round brush
-                          "F0 0A F9 24 FA 20 18 8C 10 2A 8E 18 78 8C 30 86 8A FF";  // bushes, splattered
-
-// Room 1's castle with its gate closed: two towers with red roofs, the wall
-// between them, a barred gate, grass in front; the priority screen gets a
-// band for the ground.
-const char* const CASTLE = "F0 00 F2 0A F6 00 6E 9F 6E F3"                          // horizon, on both screens
-                           "F6 1E 6E 1E 23 32 23 32 6E"                             // the left tower
-                           "F6 6E 6E 6E 23 82 23 82 6E"                             // the right tower
-                           "F6 32 3C 6E 3C"                                         // the wall's top
-                           "F6 1C 23 28 14 34 23 1C 23 F6 6C 23 78 14 84 23 6C 23"  // the roofs
-                           "F6 46 6E 46 55 5A 55 5A 6E"                             // the gate
-                           "F6 26 37 2A 37 2A 3F 26 3F 26 37 F6 76 37 7A 37 7A 3F 76 3F 76 37"  // windows
-                           "F0 0B F8 05 05"                                                     // sky
-                           "F0 07 F8 28 50 78 50 3C 46"                                         // towers and wall
-                           "F0 0C F8 28 1E 78 1E"                                               // roofs
-                           "F0 06 F8 50 64"                                                     // the gate
-                           "F0 00 F8 28 3B 78 3B F6 4B 56 4B 6D F6 50 56 50 6D F6 55 56 55 6D"  // bars
-                           "F0 02 F2 0A F8 05 8C FF";                                           // grass, priority 10
-
-// Room 2: a path north along the river, between hills and trees.
-const char* const RIVER_PATH = "F0 00 F6 00 46 9F 46"                       // horizon
-                               "F6 00 46 1E 32 3C 46 F6 50 46 78 2D 9F 46"  // two hills
-                               "F6 00 96 3C 46 F6 28 A7 4B 46"              // the river's banks
-                               "F6 5A A7 52 46 F6 82 A7 58 46"              // the path's edges
-                               "F6 87 6E 91 50 9B 6E 87 6E F6 91 6E 91 78"  // a tree and its trunk
-                               "F6 8C 96 94 7D 9C 96 8C 96 F6 94 96 94 A0"  // another
-                               "F0 0B F8 05 05"                             // sky
-                               "F0 08 F8 1E 40 78 3C"                       // hills
-                               "F0 09 F2 0B F8 28 82 F3"                    // the river, priority 11
-                               "F0 06 F8 64 96"                             // the path
-                               "F0 0A F8 05 64 41 96 78 50"                 // grass
-                               "F0 02 F8 91 64 94 8F FF";                   // the trees
-
-// Sprites, a row of art per string: a hexadecimal digit is that colour,
-// '.' is transparent.
-using Cel = std::vector<std::string>;
-
-// A figure walking right: standing, then a stride with each leg forward.
-const std::vector<Cel> WALKER = {
-    {"..666..", ".6666C.", "..CCCC.", "...CC..", "..444..", ".44444.", "C.444.C", "..444..", "..111..", "..1.1..",
+// The player, 7 pixels wide like every cel, so that turning never shifts
+// him: walking right (loop 0, mirrored for left in loop 1), towards the
+// viewer (loop 2) and away (loop 3).
+const std::vector<Cel> FACING_DOWN = {
+    {"..666..", ".66C66.", "..CCC..", "...C...", "..444..", ".44444.", "C.444.C", "..444..", "..111..", "..1.1..",
         "..1.1..", "..1.1..", ".00.00."},
-    {"..666..", ".6666C.", "..CCCC.", "...CC..", "..444..", ".44444.", ".4444C.", "..444..", "..111..", ".11.11.",
-        ".1...1.", "1.....1", "0.....00"},
-    {"..666..", ".6666C.", "..CCCC.", "...CC..", "..444..", ".4444..", ".C444..", "..444..", "..111..", "..11...",
-        "..1.1..", ".1..1..", ".0..00."},
+    {"..666..", ".66C66.", "..CCC..", "...C...", "..444..", ".44444.", "C.444.C", "..444..", "..111..", "..1.1..",
+        "..1.1..", "..1.0..", ".00...."},
+    {"..666..", ".66C66.", "..CCC..", "...C...", "..444..", ".44444.", "C.444.C", "..444..", "..111..", "..1.1..",
+        "..1.1..", "..0.1..", "....00."},
 };
-// A golden key.
-const std::vector<Cel> KEY = {
-    {".EEE.......", "E...E......", "E...EEEEEEE", "E...E...E.E", ".EEE....E.E"},
-};
-// A torch whose flame flickers.
-const std::vector<Cel> TORCH = {
-    {"...E...", "..EEE..", ".EECEE.", ".E4C4E.", "..444..", "...6...", "...6...", "...6...", "...6..."},
-    {"..E....", "..EE...", ".ECEE..", ".E44CE.", "..444..", "...6...", "...6...", "...6...", "...6..."},
+const std::vector<Cel> FACING_UP = {
+    {"..666..", ".66666.", "..666..", "...C...", "..444..", ".44444.", "C.444.C", "..444..", "..111..", "..1.1..",
+        "..1.1..", "..1.1..", ".00.00."},
+    {"..666..", ".66666.", "..666..", "...C...", "..444..", ".44444.", "C.444.C", "..444..", "..111..", "..1.1..",
+        "..1.1..", "..1.0..", ".00...."},
+    {"..666..", ".66666.", "..666..", "...C...", "..444..", ".44444.", "C.444.C", "..444..", "..111..", "..1.1..",
+        "..1.1..", "..0.1..", "....00."},
 };
 
-// A cel's bytes: width, height, the mirror and transparency byte, then per
-// row runs of one colour (at most 15 pixels each) and a 0; the transparent
-// pixels that end a row are left to the 0.
-Bytes celBytes(const Cel& art, std::uint8_t third)
-{
-    constexpr int TRANSPARENT_COLOUR = 3;
-    std::size_t width = 0;
-    for (const std::string& row : art)
-        width = std::max(width, row.size());
-    Bytes out = {static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(art.size()),
-        static_cast<std::uint8_t>(third | TRANSPARENT_COLOUR)};
-    for (std::string row : art) {
-        row.erase(row.find_last_not_of('.') + 1);
-        for (std::size_t x = 0; x < row.size();) {
-            std::size_t run = 1;
-            while (x + run < row.size() && row[x + run] == row[x] && run < 15)
-                run++;
-            int colour = row[x] == '.' ? TRANSPARENT_COLOUR : std::stoi(std::string(1, row[x]), nullptr, 16);
-            out.push_back(static_cast<std::uint8_t>(colour << 4 | static_cast<int>(run)));
-            x += run;
-        }
-        out.push_back(0);
-    }
-    return out;
-}
+// The door standing open: the dark doorway between the frame's posts, the
+// door leaf turned inwards at its side. Drawn with its left at x 71 and its
+// base at y 99, inside the frame of STONE_ROOM's door.
+const Cel OPEN_DOOR = [] {
+    Cel rows;
+    for (int y = 0; y < 44; y++)
+        rows.push_back(y < 2 ? std::string(19, '0') : "0444" + std::string(15, '0'));
+    return rows;
+}();
 
 void put16(Bytes& out, std::size_t value)
 {
@@ -217,116 +60,59 @@ void put16(Bytes& out, std::size_t value)
     out.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
-// A view of one loop of cels; with mirrored, a second loop shares the first
-// loop's cels and shows them mirrored, as a figure that walks both ways.
-Bytes spriteView(const std::vector<Cel>& cels, bool mirrored)
+// A view of four loops, as an interpreter turns a walking figure: 0 right,
+// 1 left (loop 0's cels mirrored), 2 towards the viewer, 3 away.
+Bytes walkingView()
 {
-    const std::size_t loops = mirrored ? 2 : 1;
-    const std::size_t loop = 5 + 2 * loops;
-    Bytes out = {0x01, 0x01, static_cast<std::uint8_t>(loops), 0x00, 0x00};
-    for (std::size_t i = 0; i < loops; i++)
-        put16(out, loop);
-    out.push_back(static_cast<std::uint8_t>(cels.size()));
-    Bytes celData;
-    std::size_t next = 1 + 2 * cels.size();
-    for (const Cel& cel : cels) {
-        put16(out, next);
-        Bytes bytes = celBytes(cel, mirrored ? 0x80 : 0x00);  // home loop 0
-        celData.insert(celData.end(), bytes.begin(), bytes.end());
-        next += bytes.size();
+    const std::vector<const std::vector<Cel>*> blocks = {&WALKER, &FACING_DOWN, &FACING_UP};
+    // The header: version bytes, 4 loops, no description; then the loops'
+    // offsets, loops 0 and 1 sharing the first block.
+    Bytes out = {0x01, 0x01, 0x04, 0x00, 0x00};
+    std::vector<Bytes> loopBlocks;
+    for (std::size_t b = 0; b < blocks.size(); b++) {
+        const std::vector<Cel>& cels = *blocks[b];
+        Bytes block = {static_cast<std::uint8_t>(cels.size())};
+        Bytes celData;
+        std::size_t next = 1 + 2 * cels.size();
+        for (const Cel& cel : cels) {
+            put16(block, next);
+            // The first block's cels are mirrored in loop 1: their home
+            // loop, 0, in bits 4 to 6.
+            const Bytes bytes = celBytes(cel, b == 0 ? 0x80 : 0x00);
+            celData.insert(celData.end(), bytes.begin(), bytes.end());
+            next += bytes.size();
+        }
+        block.insert(block.end(), celData.begin(), celData.end());
+        loopBlocks.push_back(block);
     }
-    out.insert(out.end(), celData.begin(), celData.end());
+    std::size_t at = out.size() + 2 * 4;
+    std::vector<std::size_t> starts;
+    for (const Bytes& block : loopBlocks) {
+        starts.push_back(at);
+        at += block.size();
+    }
+    for (std::size_t start : {starts[0], starts[0], starts[1], starts[2]})
+        put16(out, start);
+    for (const Bytes& block : loopBlocks)
+        out.insert(out.end(), block.begin(), block.end());
     return out;
 }
 
-const std::vector<std::pair<std::string, std::uint16_t>> WORDS = {
-    {"anyword", 1},
-    {"look", 20},
-    {"lookup", 21},
-    {"open", 7},
-    {"opening", 8},
-    {"door", 30},
-    {"dragon", 31},
-    {"get", 40},
-    {"take", 40},
-    {"castle", 50},
-    {"north", 60},
-    {"quit", 901},
-    {"sword", 70},
-    {"swim", 71},
-    {"zebra", 1234},
-};
-
-const std::vector<std::pair<std::string, std::uint8_t>> OBJECTS = {
-    {"?", 0},
-    {"a rusty key", 2},
-    {"a sword", 4},
-    {"a golden crown", 255},
-};
-
 }  // namespace
 
-DemoGame demoGame()
+Files demoResources()
 {
-    DemoGame demo;
-    Game game;
-    game.sig = "DEMO";
-    auto add = [&](int type, int volume, const Record& record, const Bytes& plain) {
-        game.entries[type].push_back(Resource{volume, record});
-        std::string stem = type == 0 ? "LOGIC" : type == 1 ? "PICTURE" : type == 2 ? "VIEW" : "SOUND";
-        demo.extracted[stem + "/" + stem + "." + std::to_string(game.entries[type].size() - 1)] = plain;
-    };
-
-    // Logics, LZW-compressed, one entry left empty, one stored as it is.
-    const std::vector<Logic> programs = logics();
-    for (std::size_t n = 0; n < programs.size(); n++) {
-        if (n == 1) {
-            game.entries[0].push_back(std::nullopt);
-            continue;
-        }
-        Bytes plain = makeLogic(programs[n].code, programs[n].messages);
-        bool stored = n == 3;
-        Bytes v2 = makeLogicV2(programs[n].code, programs[n].messages);
-        add(0, static_cast<int>(n % 2), stored ? plainRecord(v2) : lzwRecord(plain), stored ? v2 : plain);
-        demo.v2Logics["LOGIC." + std::to_string(n)] = v2;
-    }
-    // Pictures in the compressed picture form: the house by the river, the
-    // castle and the river path.
-    const char* const scenes[] = {SCENE, CASTLE, RIVER_PATH};
-    for (std::size_t n = 0; n < std::size(scenes); n++) {
-        Bytes picture = hex(scenes[n]);
-        add(1, static_cast<int>(n % 2), pictureRecord(picture), picture);
-    }
-    // Views: the walking figure stored as it is, the key and the torch
-    // LZW-compressed.
-    const Bytes views[] = {spriteView(WALKER, true), spriteView(KEY, false), spriteView(TORCH, false)};
-    for (std::size_t n = 0; n < std::size(views); n++)
-        add(2, static_cast<int>(n % 2), n == 0 ? plainRecord(views[n]) : lzwRecord(views[n]), views[n]);
-    // Sounds: the tune LZW-compressed, the fanfare stored as it is.
     const std::array<Bytes, 2> tunes = sounds();
-    add(3, 1, lzwRecord(tunes[0]), tunes[0]);
-    add(3, 0, plainRecord(tunes[1]), tunes[1]);
-
-    demo.files = writeGame(game);
-    Bytes object = makeObject(OBJECTS);
-    demo.files["OBJECT"] = cipher(object);
-    demo.extracted["OBJECT.NEW"] = object;
-    demo.files["WORDS.TOK"] = makeWordsTok(WORDS);
-    std::string listing = wordsListing(WORDS);
-    demo.extracted["WORDS.TXT"] = Bytes(listing.begin(), listing.end());
-
-    // Byte 5 of the enciphered OBJECT is not zero.
-    demo.output = "\nPlease wait while extracting...\n"
-                  "Extracting LOGIC files... Done.\n"
-                  "Extracting PICTURE files... Done.\n"
-                  "Extracting VIEW files... Done.\n"
-                  "Extracting SOUND files... Done.\n"
-                  "\nConverting decrypted OBJECT file to OBJECT.NEW... Done."
-                  "\nConverting WORDS.TOK to WORDS.TXT... Done."
-                  "\n\nAll done!";
-    return demo;
+    return {
+        {"PICTURE/PICTURE.1", hex(STONE_ROOM)},
+        {"PICTURE/PICTURE.2", hex(CASTLE)},
+        {"VIEW/VIEW.0", walkingView()},
+        {"VIEW/VIEW.1", spriteView({OPEN_DOOR}, false)},
+        {"SOUND/SOUND.0", tunes[0]},
+        {"SOUND/SOUND.1", tunes[1]},
+        // No inventory: the first object, "?", as every game has.
+        {"OBJECT.NEW", makeObject({{"?", 0}})},
+    };
 }
-
-Files demoWith(const Files& more) { return with(demoGame().files, more); }
 
 }  // namespace gw

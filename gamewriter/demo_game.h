@@ -1,23 +1,16 @@
-// The bundled demo game, and what kro must make of it.
+// The bundled demo game's pictures, views, sounds and object file, drawn in
+// code; its logics and words are text sources in examples/demo-src, and
+// scripts/demo-build.sh puts them together into examples/demo.
 #pragma once
-
-#include <string>
 
 #include "game_writer.h"
 
 namespace gw {
 
-struct DemoGame {
-    Files files;         // DEMODIR, DEMOVOL.0, DEMOVOL.1, OBJECT, WORDS.TOK
-    Files extracted;     // what kro -a writes: LOGIC/LOGIC.0 and on, OBJECT.NEW, WORDS.TXT
-    Files v2Logics;      // LOGIC.n as kro -l2 n writes them
-    std::string output;  // what kro -a prints after its banner
-};
-
-DemoGame demoGame();
-
-// The demo game's files with more added to them (an entry of the same name
-// replaced): the usual start of a test folder.
-Files demoWith(const Files& more);
+// The files as kro -a writes them: PICTURE/PICTURE.1 (a stone room with a
+// door), PICTURE/PICTURE.2 (outside, before a castle), VIEW/VIEW.0 (the
+// player, walking in four directions), VIEW/VIEW.1 (the door standing
+// open), SOUND/SOUND.0 (a tune), SOUND/SOUND.1 (a fanfare) and OBJECT.NEW.
+Files demoResources();
 
 }  // namespace gw

@@ -23,6 +23,9 @@ case "$job" in
       dpkg-dev file man-db lintian
       # The gallery's browser test: Debian's Chromium, its driver, Selenium.
       chromium chromium-driver python3-selenium
+      # The demo played in a real interpreter: ScummVM on a virtual screen,
+      # keys sent with xdotool, the screen read with ImageMagick and PIL.
+      scummvm xvfb xdotool x11-utils imagemagick python3-pil
     )
     ;;
   *)

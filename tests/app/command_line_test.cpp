@@ -1,7 +1,7 @@
 // The command line: every form, its texts and its exit statuses.
 #include <gtest/gtest.h>
 
-#include "demo_game.h"
+#include "fixture_game.h"
 #include "kro_runner.h"
 
 namespace {
@@ -76,7 +76,7 @@ TEST(CommandLine, OneLetterOperationsLookOnlyAtTheSecondCharacter)
 
 TEST(CommandLine, NumbersReadAsAtoiReadsThem)
 {
-    gw::DemoGame demo = gw::demoGame();
+    gw::FixtureGame demo = gw::fixtureGame();
     const gw::Bytes& logic0 = demo.extracted["LOGIC/LOGIC.0"];
     const gw::Bytes& logic2 = demo.extracted["LOGIC/LOGIC.2"];
     const gw::Bytes& logic5 = demo.extracted["LOGIC/LOGIC.5"];
@@ -123,7 +123,7 @@ TEST(CommandLine, NumbersReadAsAtoiReadsThem)
 
 TEST(CommandLine, ConversionFlag)
 {
-    gw::DemoGame demo = gw::demoGame();
+    gw::FixtureGame demo = gw::fixtureGame();
     const CliCase cases[] = {
         {.name = "-l2",
             .args = {"-l2", "0"},
@@ -169,7 +169,7 @@ TEST(CommandLine, ConversionFlag)
 
 TEST(CommandLine, AllExtractsEveryResourceOfTheType)
 {
-    gw::DemoGame demo = gw::demoGame();
+    gw::FixtureGame demo = gw::fixtureGame();
     gw::Files logics;
     gw::Files v2;
     for (const auto& [name, bytes] : demo.extracted)

@@ -8,7 +8,7 @@
 #include <random>
 #include <sys/stat.h>
 
-#include "demo_game.h"
+#include "fixture_game.h"
 #include "game_reader.h"
 #include "game_writer.h"
 #include "kro_runner.h"
@@ -74,10 +74,10 @@ TEST(Pack, TheRoundTripOfEveryGame)
 {
     {
         SCOPED_TRACE("the demo");
-        const Files packed = expectRoundTrip(gw::demoGame().files, "DEMO");
+        const Files packed = expectRoundTrip(gw::fixtureGame().files, "DEMO");
         EXPECT_EQ(packed.count("OBJECT"), 1u);
-        EXPECT_TRUE(packed.at("OBJECT") == gw::demoGame().files.at("OBJECT"));
-        EXPECT_TRUE(packed.at("WORDS.TOK") == gw::demoGame().files.at("WORDS.TOK"));
+        EXPECT_TRUE(packed.at("OBJECT") == gw::fixtureGame().files.at("OBJECT"));
+        EXPECT_TRUE(packed.at("WORDS.TOK") == gw::fixtureGame().files.at("WORDS.TOK"));
     }
     for (auto [entries, seed] : {std::pair{256, 1u}, std::pair{64, 2u}}) {
         SCOPED_TRACE("the benchmark's game of " + std::to_string(entries) + " entries");
@@ -263,7 +263,7 @@ TEST(Pack, OutputsReplaceTheGameWhole)
     // go; equal bytes keep their file; a folder in the directory file's
     // place fails the run before anything in OUT changes.
     kt::TempDir dir;
-    gw::writeFiles(dir.path, gw::demoGame().files);
+    gw::writeFiles(dir.path, gw::fixtureGame().files);
     ASSERT_EQ(kt::runKro(dir.path, {"-a"}).status, 0);
     gw::writeFiles(dir.path,
         {{"DEMOVOL.2", gw::bytesOf("old")}, {"DEMOVOL.13", gw::bytesOf("old")},

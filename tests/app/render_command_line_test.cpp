@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "demo_game.h"
+#include "fixture_game.h"
 #include "game_writer.h"
 #include "kro_runner.h"
 #include "midi_reader.h"
@@ -351,7 +351,7 @@ TEST(RenderCommandLine, ThreadCounts)
 TEST(RenderCommandLine, EveryFileOfTheDemo)
 {
     kt::TempDir dir;
-    gw::DemoGame demo = gw::demoGame();
+    gw::FixtureGame demo = gw::fixtureGame();
     gw::writeFiles(dir.path, demo.files);
     ASSERT_EQ(kt::runKro(dir.path, {"-a"}).status, 0);
     std::vector<std::string> pictures = {"-p"};
@@ -417,7 +417,7 @@ TEST(RenderCommandLine, ListingsAssembledBack)
     // The demo's logics listed and assembled back: the same bytes as kro
     // extracted, on any number of threads, beside the listing or into -o.
     kt::TempDir dir;
-    gw::DemoGame demo = gw::demoGame();
+    gw::FixtureGame demo = gw::fixtureGame();
     gw::writeFiles(dir.path, demo.files);
     ASSERT_EQ(kt::runKro(dir.path, {"-a"}).status, 0);
     std::vector<std::string> logics;
@@ -455,7 +455,7 @@ TEST(RenderCommandLine, SoundsPlayedIntoWav)
     // The demo's tune and fanfare: 4.0 and 1.4 seconds of 16-bit samples,
     // on any number of threads, into -o.
     kt::TempDir dir;
-    gw::DemoGame demo = gw::demoGame();
+    gw::FixtureGame demo = gw::fixtureGame();
     gw::writeFiles(dir.path, demo.files);
     ASSERT_EQ(kt::runKro(dir.path, {"-a"}).status, 0);
     std::filesystem::create_directory(dir.path / "out");

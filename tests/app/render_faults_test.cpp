@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "demo_game.h"
+#include "fixture_game.h"
 #include "game_writer.h"
 #include "kro_runner.h"
 
@@ -298,7 +298,7 @@ TEST(RenderFaults, AnOlderOutputThatFailsIsReplaced)
     // failing disk): the output is written in its place, whole, the run
     // succeeds, and every output's time is now.
     kt::TempDir dir;
-    gw::writeFiles(dir.path, gw::demoWith({}));
+    gw::writeFiles(dir.path, gw::fixtureWith({}));
     ASSERT_EQ(kt::runKro(dir.path, {"-a"}).status, 0);
     ASSERT_EQ(kt::runProgram(KRO_RENDER_BINARY, dir.path, {"-p", "PICTURE/PICTURE.0"}).status, 0);
     const gw::Files before = kt::readTree(dir.path);

@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "common/game_file.h"
-#include "demo_game.h"
+#include "fixture_game.h"
 #include "gamefiles/directory.h"
 #include "kro_runner.h"
 
@@ -78,7 +78,7 @@ TEST(Directory, RecordHeaderFields)
 
 TEST(Directory, EndToEndEdges)
 {
-    gw::DemoGame demo = gw::demoGame();
+    gw::FixtureGame demo = gw::fixtureGame();
     Bytes dir = demo.files["DEMODIR"];
     Bytes soundNotMultipleOf3 = dir;
     soundNotMultipleOf3.push_back(0xFF);  // a last SOUND entry of FF and two missing bytes
@@ -92,13 +92,13 @@ TEST(Directory, EndToEndEdges)
     const kt::CliCase cases[] = {
         {.name = "a directory shorter than its header",
             .args = {"-v", "ALL"},
-            .files = gw::demoWith({{"DEMODIR", gw::hex("08 00")}}),
+            .files = gw::fixtureWith({{"DEMODIR", gw::hex("08 00")}}),
             .out = "Extracting VIEW files... Done.\n",
             .status = 0,
             .written = {{"VIEW/", {}}}},
         {.name = "an entry for volume 15",
             .args = {"-l", "0"},
-            .files = gw::demoWith({{"DEMODIR", gw::hex("08 00 0B 00 0B 00 0B 00 FF FF FE")}}),
+            .files = gw::fixtureWith({{"DEMODIR", gw::hex("08 00 0B 00 0B 00 0B 00 FF FF FE")}}),
             .out = "Error!\nCannot open DEMOVOL.15.",
             .status = 1},
         {.name = "a SOUND entry cut short by the end reads as no resource",
@@ -144,7 +144,7 @@ TEST(Directory, OutOfOrderHeaderWrapsToManyEntries)
     // 65533, so 21,845 entries are read, from the second LOGIC entry on
     // through the other types' entries; those past the end of the file read
     // as no resource.
-    gw::DemoGame demo = gw::demoGame();
+    gw::FixtureGame demo = gw::fixtureGame();
     gw::Files files = demo.files;
     files["DEMODIR"][0] = 0x0B;
     files["DEMODIR"][2] = 0x08;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "demo_game.h"
+#include "fixture_game.h"
 #include "kro_runner.h"
 
 namespace {
@@ -19,7 +19,7 @@ const std::string NOT_FOUND = "Could not locate version 3 game files!\n"
 gw::Files gameAs(const std::string& sig)
 {
     gw::Files files;
-    for (const auto& [name, bytes] : gw::demoGame().files)
+    for (const auto& [name, bytes] : gw::fixtureGame().files)
         files[name.rfind("DEMO", 0) == 0 ? sig + name.substr(4) : name] = bytes;
     return files;
 }
@@ -33,7 +33,7 @@ gw::Files with(gw::Files files, const gw::Files& more)
 
 const gw::Bytes& logic0()
 {
-    static const gw::Bytes bytes = gw::demoGame().extracted["LOGIC/LOGIC.0"];
+    static const gw::Bytes bytes = gw::fixtureGame().extracted["LOGIC/LOGIC.0"];
     return bytes;
 }
 

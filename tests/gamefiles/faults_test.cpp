@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "demo_game.h"
+#include "fixture_game.h"
 #include "game_writer.h"
 #include "kro_runner.h"
 
@@ -21,30 +21,30 @@ TEST(Faults, FailedWritesKeepOlderFiles)
 {
     // A file size limit of 16 bytes: every output here is longer.
     kt::RunOptions limit{.fileSizeLimit = 16};
-    gw::DemoGame demo = gw::demoGame();
+    gw::FixtureGame demo = gw::fixtureGame();
     const Bytes older = gw::bytesOf("an older file");
     const CliCase cases[] = {
         {.name = "one resource",
             .args = {"-l", "0"},
-            .files = gw::demoWith({{"LOGIC.0", older}}),
+            .files = gw::fixtureWith({{"LOGIC.0", older}}),
             .out = "Extracting LOGIC.0... Error writing dump file : LOGIC.0\n",
             .status = 1,
             .options = limit},
         {.name = "every resource of a type",
             .args = {"-p", "ALL"},
-            .files = gw::demoWith({{"PICTURE/PICTURE.0", older}}),
+            .files = gw::fixtureWith({{"PICTURE/PICTURE.0", older}}),
             .out = "Extracting PICTURE files... Error writing dump file : PICTURE/PICTURE.0\n",
             .status = 1,
             .options = limit},
         {.name = "OBJECT.NEW",
             .args = {"-o"},
-            .files = gw::demoWith({{"OBJECT.NEW", older}}),
+            .files = gw::fixtureWith({{"OBJECT.NEW", older}}),
             .out = "\nConverting decrypted OBJECT file to OBJECT.NEW... Error!\nWrite error!\n",
             .status = 1,
             .options = limit},
         {.name = "WORDS.TXT",
             .args = {"-w"},
-            .files = gw::demoWith({{"WORDS.TXT", older}}),
+            .files = gw::fixtureWith({{"WORDS.TXT", older}}),
             .out = "\nConverting WORDS.TOK to WORDS.TXT... \nWrite error!\n",
             .status = 1,
             .options = limit},
@@ -66,7 +66,7 @@ TEST(Faults, SignalsLeaveNoUnfinishedFile)
     // the rename, which finishes before the run ends.
     const Bytes older = gw::bytesOf("an older file");
     kt::TempDir reference;
-    gw::writeFiles(reference.path, gw::demoWith({}));
+    gw::writeFiles(reference.path, gw::fixtureWith({}));
     kt::runKro(reference.path, {"-l", "0"});
     const Bytes newer = kt::readTree(reference.path).at("LOGIC.0");
     struct Case {
@@ -94,7 +94,7 @@ TEST(Faults, SignalsLeaveNoUnfinishedFile)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string("SIG") + signal + ", " + c.name);
             kt::TempDir dir;
-            gw::Files files = c.olderFile ? gw::demoWith({{"LOGIC.0", older}}) : gw::demoWith({});
+            gw::Files files = c.olderFile ? gw::fixtureWith({{"LOGIC.0", older}}) : gw::fixtureWith({});
             gw::writeFiles(dir.path, files);
             kt::RunOptions options{.env = c.env, .faultShim = true};
             options.env.push_back(std::string("KRO_TEST_RAISE=") + signal);
@@ -113,7 +113,7 @@ TEST(Faults, SignalsLeaveNoUnfinishedFile)
 TEST(Faults, SignalsIgnoredByTheParentStayIgnored)
 {
     // Under nohup, or after trap '' INT, the signal changes nothing.
-    gw::DemoGame demo = gw::demoGame();
+    gw::FixtureGame demo = gw::fixtureGame();
     for (auto [signal, number] : {std::pair{"HUP", SIGHUP}, std::pair{"INT", SIGINT}, std::pair{"TERM", SIGTERM}}) {
         kt::RunOptions options{.env = {std::string("KRO_TEST_RAISE=") + signal, "KRO_TEST_RAISE_AT=write"},
             .faultShim = true,
@@ -130,7 +130,7 @@ TEST(Faults, SignalsIgnoredByTheParentStayIgnored)
 
 // The demo's folder after kro -a: its files, what kro wrote and the type
 // folders.
-gw::Files extractedDemo(const gw::DemoGame& demo)
+gw::Files extractedDemo(const gw::FixtureGame& demo)
 {
     gw::Files files = demo.files;
     for (const auto& [name, bytes] : demo.extracted)
@@ -145,7 +145,7 @@ TEST(Faults, AStoppedRunLeavesAnotherRunsFilesAlone)
     // Two kro -a in one folder: the first is held at its first write, the
     // second runs to its end, then a signal stops the first. What the
     // second wrote and reported is all there, replacing older files or not.
-    gw::DemoGame demo = gw::demoGame();
+    gw::FixtureGame demo = gw::fixtureGame();
     for (bool olderFiles : {false, true}) {
         for (auto [signal, number] : {std::pair{"TERM", SIGTERM}, std::pair{"INT", SIGINT}}) {
             SCOPED_TRACE(std::string("SIG") + signal + (olderFiles ? ", over older files" : ""));
@@ -178,7 +178,7 @@ TEST(Faults, ClosedStandardStreams)
     // Run with standard output, error or input closed (>&-, 2>&-, <&-):
     // no output file takes their place, so none receives a text meant for
     // them, and every file is written as in an ordinary run.
-    gw::DemoGame demo = gw::demoGame();
+    gw::FixtureGame demo = gw::fixtureGame();
     for (const std::vector<int>& closed : {std::vector<int>{1}, {2}, {0, 1, 2}}) {
         SCOPED_TRACE(testing::PrintToString(closed));
         kt::TempDir dir;
@@ -196,7 +196,7 @@ TEST(Faults, StandardOutputThatCannotBeWritten)
     for (const std::vector<std::string>& args : {std::vector<std::string>{"-a"}, {"-l", "0"}, {"-w"}, {}}) {
         SCOPED_TRACE(args.empty() ? "no argument" : args[0]);
         kt::TempDir dir;
-        gw::Files files = gw::demoWith({});
+        gw::Files files = gw::fixtureWith({});
         gw::writeFiles(dir.path, files);
         kt::RunResult result = kt::runKro(dir.path, args, {.stdoutFile = "/dev/full"});
         EXPECT_EQ(result.status, 1);
@@ -212,7 +212,7 @@ TEST(Faults, ReadErrorsAreErrors)
     auto failing = [](const char* name) {
         return kt::RunOptions{.env = {std::string("KRO_TEST_EIO=") + name}, .faultShim = true};
     };
-    const gw::Files demo = gw::demoWith({});
+    const gw::Files demo = gw::fixtureWith({});
     const std::string allStarted = "\nPlease wait while extracting...\nExtracting LOGIC files... ";
     const CliCase cases[] = {
         {.name = "a record's header",
@@ -261,7 +261,7 @@ TEST(Faults, ReadErrorsAreErrors)
 TEST(Faults, FileSizeLimitIsReportedNotFatal)
 {
     // As in (ulimit -f 0; kro -p 2): the limit's signal at its default.
-    gw::DemoGame demo = gw::demoGame();
+    gw::FixtureGame demo = gw::fixtureGame();
     kt::expectCase({.name = "ulimit -f 0",
         .args = {"-p", "2"},
         .files = demo.files,
@@ -275,7 +275,7 @@ TEST(Faults, WithoutFilesThatHaveNoName)
     // The same outcomes where every output goes under a temporary name first.
     kt::RunOptions shim{.env = {"KRO_TEST_NO_TMPFILE=1"}, .faultShim = true};
     kt::RunOptions shimAndLimit{.env = {"KRO_TEST_NO_TMPFILE=1"}, .fileSizeLimit = 16, .faultShim = true};
-    gw::DemoGame demo = gw::demoGame();
+    gw::FixtureGame demo = gw::fixtureGame();
     const Bytes older = gw::bytesOf("an older file");
     const CliCase cases[] = {
         {.name = "kro -a",
@@ -287,20 +287,20 @@ TEST(Faults, WithoutFilesThatHaveNoName)
             .options = shim},
         {.name = "a file replaced",
             .args = {"-l", "0"},
-            .files = gw::demoWith({{"LOGIC.0", older}}),
+            .files = gw::fixtureWith({{"LOGIC.0", older}}),
             .out = "Extracting LOGIC.0... Done.\n",
             .status = 0,
             .written = {{"LOGIC.0", demo.extracted["LOGIC/LOGIC.0"]}},
             .options = shim},
         {.name = "a failed write",
             .args = {"-l", "0"},
-            .files = gw::demoWith({{"LOGIC.0", older}}),
+            .files = gw::fixtureWith({{"LOGIC.0", older}}),
             .out = "Extracting LOGIC.0... Error writing dump file : LOGIC.0\n",
             .status = 1,
             .options = shimAndLimit},
         {.name = "a folder in the output's place",
             .args = {"-o"},
-            .files = gw::demoWith({{"OBJECT.NEW/", {}}}),
+            .files = gw::fixtureWith({{"OBJECT.NEW/", {}}}),
             .out = "Couldn't create outfile!\n",
             .status = 1,
             .options = shim},
@@ -313,7 +313,7 @@ TEST(Faults, NamedThroughProcWhereTheKernelRefusesTheDescriptor)
 {
     // Files without a name are named by their path under /proc instead.
     kt::RunOptions shim{.env = {"KRO_TEST_NO_EMPTY_PATH=1"}, .faultShim = true};
-    gw::DemoGame demo = gw::demoGame();
+    gw::FixtureGame demo = gw::fixtureGame();
     const CliCase cases[] = {
         {.name = "kro -a",
             .args = {"-a"},
@@ -324,14 +324,14 @@ TEST(Faults, NamedThroughProcWhereTheKernelRefusesTheDescriptor)
             .options = shim},
         {.name = "a file replaced",
             .args = {"-l", "0"},
-            .files = gw::demoWith({{"LOGIC.0", gw::bytesOf("an older file")}}),
+            .files = gw::fixtureWith({{"LOGIC.0", gw::bytesOf("an older file")}}),
             .out = "Extracting LOGIC.0... Done.\n",
             .status = 0,
             .written = {{"LOGIC.0", demo.extracted["LOGIC/LOGIC.0"]}},
             .options = shim},
         {.name = "a folder in the output's place",
             .args = {"-l", "0"},
-            .files = gw::demoWith({{"LOGIC.0/", {}}}),
+            .files = gw::fixtureWith({{"LOGIC.0/", {}}}),
             .out = "Extracting LOGIC.0... Error opening dump file : LOGIC.0\n",
             .status = 1,
             .options = shim},
@@ -345,7 +345,7 @@ TEST(Faults, PlacesThatCannotBeReadOrWritten)
     // Root reads and writes whatever the modes say; a folder in a file's
     // place, or a file in a folder's place, stops root as well.
     const bool root = ::geteuid() == 0;
-    gw::Files noVolume = gw::demoWith({});
+    gw::Files noVolume = gw::fixtureWith({});
     noVolume.erase("DEMOVOL.1");
     noVolume["DEMOVOL.1/"] = {};
     const CliCase cases[] = {
@@ -361,7 +361,7 @@ TEST(Faults, PlacesThatCannotBeReadOrWritten)
             .status = 1},
         {.name = "a folder that cannot hold the output",
             .args = {"-s", "ALL"},
-            .files = gw::demoWith({{"SOUND", gw::bytesOf("a plain file")}}),
+            .files = gw::fixtureWith({{"SOUND", gw::bytesOf("a plain file")}}),
             .out = "Extracting SOUND files... Error opening dump file : SOUND/SOUND.0\n",
             .status = 1},
     };
@@ -372,7 +372,7 @@ TEST(Faults, PlacesThatCannotBeReadOrWritten)
         return;
     // Not root: the modes themselves.
     kt::TempDir dir;
-    gw::writeFiles(dir.path, gw::demoWith({}));
+    gw::writeFiles(dir.path, gw::fixtureWith({}));
     ::chmod((dir.path / "DEMOVOL.1").c_str(), 0);
     EXPECT_EQ(kt::runKro(dir.path, {"-l", "5"}).out, kt::BANNER + "Error!\nCannot open DEMOVOL.1.");
     ::chmod((dir.path / "DEMODIR").c_str(), 0);
@@ -413,7 +413,7 @@ void survive(const std::string& what, const gw::Files& files, const std::vector<
 
 TEST(Faults, DamagedGamesAreSurvived)
 {
-    const gw::Files demo = gw::demoWith({});
+    const gw::Files demo = gw::fixtureWith({});
     const Bytes& volume = demo.at("DEMOVOL.0");
     const Bytes& dir = demo.at("DEMODIR");
 

@@ -1,0 +1,307 @@
+#!/usr/bin/python3
+"""The demo game played in a real AGI interpreter: Debian's ScummVM, under
+Xvfb, its keys sent with xdotool, its screen read back with ImageMagick's
+import.
+
+  interpreter_test.py KRO KRO_RENDER KRO_PACK DEMO_DIR [--screenshot PNG]
+
+kro -a takes a copy of the demo apart, kro-pack puts it back together in a
+fresh folder (the same game, byte for byte), and kro-render -p -n draws the
+pictures of its two rooms. ScummVM then runs the packed game with its own
+configuration and save folders in a temporary folder and no sound device.
+Each screenshot is compared with kro-render's pictures in the picture area:
+the interpreter draws each logical pixel 4 x 2, its palette is the 6-bit one
+scaled up, and configure.screen may move the picture, so the picture's rows
+are found, not assumed, and colours match within a small tolerance. Then:
+
+1. after the start, room 1 with the welcome message over it (a message box:
+   a large, mostly white rectangle of differences, the rest of the room as
+   drawn); Enter dismisses it;
+2. room 1 as kro-render draws it, but for the player's character: a small
+   patch of differences, the size of one cel;
+3. "look" and Enter: a message box again, not a changed room;
+4. the right arrow held: room 2's picture, polled once a second for up to
+   half a minute (the player walks about 17 logical pixels a second).
+
+Exits 77 (skipped) with one line when scummvm, Xvfb, xdotool, ImageMagick or
+python3-pil are missing; scripts/deps.sh test installs them.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+try:
+    from PIL import Image
+except ImportError:
+    print("skipped: python3-pil is missing (bash scripts/deps.sh test installs it)")
+    sys.exit(77)
+
+SCALE_X, SCALE_Y = 4, 2
+WIDTH, HEIGHT = 160, 168
+COMPARED_ROWS = 160  # the input line may cover the picture's last 8 rows
+TOLERANCE = 12  # per channel: the palette is 6 bits a channel scaled up
+POLL_SECONDS = 30
+
+
+def tool(name):
+    return shutil.which(name) or shutil.which(name, path="/usr/games:/usr/bin:/usr/local/bin")
+
+
+def run(args, cwd=None):
+    result = subprocess.run(args, cwd=cwd, capture_output=True, text=True)
+    if result.returncode != 0:
+        sys.exit(f"FAILED: {' '.join(args)} ended with {result.returncode}: {result.stdout}{result.stderr}")
+    return result
+
+
+def load_rgb(path):
+    with Image.open(path) as image:
+        return image.convert("RGB")
+
+
+def near(a, b):
+    return abs(a[0] - b[0]) <= TOLERANCE and abs(a[1] - b[1]) <= TOLERANCE and abs(a[2] - b[2]) <= TOLERANCE
+
+
+class Screen:
+    """Xvfb and ScummVM on a display of their own."""
+
+    def __init__(self, game, work):
+        self.work = work
+        self.display = None
+        for number in range(90, 140):
+            if not os.path.exists(f"/tmp/.X{number}-lock"):
+                self.display = f":{number}"
+                break
+        if self.display is None:
+            sys.exit("FAILED: no free X display number")
+        self.xvfb = subprocess.Popen([tool("Xvfb"), self.display, "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.env = dict(os.environ, DISPLAY=self.display, SDL_AUDIODRIVER="dummy", HOME=work)
+        for _ in range(50):
+            if subprocess.run(["xdotool", "getmouselocation"], env=self.env, capture_output=True).returncode == 0:
+                break
+            time.sleep(0.1)
+        os.makedirs(os.path.join(work, "saves"), exist_ok=True)
+        self.log = open(os.path.join(work, "scummvm.log"), "w")
+        self.scummvm = subprocess.Popen(
+            [tool("scummvm"), "--config=" + os.path.join(work, "scummvm.ini"),
+             "--savepath=" + os.path.join(work, "saves"), "--path=" + game, "--auto-detect"],
+            env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
+        # The pointer out of the way of the picture.
+        subprocess.run(["xdotool", "mousemove", "799", "599"], env=self.env)
+        self.window = None
+
+    def find_window(self):
+        """The interpreter's window: where it lies on the screen, and its
+        size (with no window manager, there is no frame around it)."""
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--class", "scummvm"],
+                               env=self.env, capture_output=True, text=True, timeout=POLL_SECONDS)
+        window = found.stdout.split()[0]
+        facts = subprocess.run(["xwininfo", "-id", window], env=self.env, capture_output=True, text=True).stdout
+        value = {}
+        for line in facts.splitlines():
+            key, _, number = line.strip().partition(":")
+            if key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+                value[key] = int(number)
+        self.window = (value["Absolute upper-left X"], value["Absolute upper-left Y"],
+                       value["Width"], value["Height"])
+        # The interpreter draws its own mouse cursor where the pointer is:
+        # in the window's last row, below the picture.
+        x, y, width, height = self.window
+        subprocess.run(["xdotool", "mousemove", str(x + width - 2), str(y + height - 1)], env=self.env)
+
+    def shot(self):
+        """The interpreter's window as it shows now."""
+        if self.window is None:
+            self.find_window()
+        path = os.path.join(self.work, "shot.png")
+        subprocess.run(["import", "-window", "root", path], env=self.env, check=True, capture_output=True)
+        x, y, width, height = self.window
+        return load_rgb(path).crop((x, y, x + width, y + height))
+
+    def keys(self, *args):
+        subprocess.run(["xdotool"] + list(args), env=self.env, check=True)
+
+    def close(self):
+        for process in (self.scummvm, self.xvfb):
+            process.terminate()
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        self.log.close()
+
+
+def logical(shot, top):
+    """The screenshot's picture area from row top, one pixel per logical
+    pixel (the middle of each 4 x 2 block)."""
+    pixels = shot.load()
+    return [[pixels[x * SCALE_X + SCALE_X // 2, top + y * SCALE_Y + SCALE_Y // 2] for x in range(WIDTH)]
+            for y in range(COMPARED_ROWS)]
+
+
+def differences(shot, top, picture):
+    seen = logical(shot, top)
+    drawn = picture.load()
+    return [(x, y) for y in range(COMPARED_ROWS) for x in range(WIDTH) if not near(seen[y][x], drawn[x, y])]
+
+
+def find_top(shot, picture):
+    """The screen row where the picture starts: the one whose picture area
+    matches the picture best, over every row it could start at."""
+    best = None
+    drawn = picture.load()
+    pixels = shot.load()
+    for top in range(0, shot.height - HEIGHT * SCALE_Y + 1):
+        # A quick look at every 8th logical pixel first.
+        misses = 0
+        for y in range(0, COMPARED_ROWS, 4):
+            for x in range(0, WIDTH, 8):
+                if not near(pixels[x * SCALE_X + 2, top + y * SCALE_Y + 1], drawn[x, y]):
+                    misses += 1
+        if best is None or misses < best[0]:
+            best = (misses, top)
+    return best[1]
+
+
+def box(diffs):
+    if not diffs:
+        return (0, 0, 0, 0)
+    xs = [x for x, _ in diffs]
+    ys = [y for _, y in diffs]
+    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+
+
+def describe(diffs):
+    left, top, right, bottom = box(diffs)
+    text = f"{len(diffs)} differing pixels in {right - left} x {bottom - top} at ({left}, {top})"
+    if os.environ.get("KRO_DEBUG"):
+        text += " " + str(sorted(diffs, key=lambda d: (d[1], d[0]))[:40])
+    return text
+
+
+def is_player(diffs):
+    """The picture as drawn but for one small figure on it."""
+    left, top, right, bottom = box(diffs)
+    return 10 <= len(diffs) <= 7 * 13 and right - left <= 9 and bottom - top <= 15
+
+
+def is_message_box(shot, top, diffs):
+    """A message box: one large rectangle of differences, mostly white,
+    and the rest of the room as drawn."""
+    left, box_top, right, bottom = box(diffs)
+    if right - left < 60 or bottom - box_top < 12:
+        return False
+    seen = logical(shot, top)
+    inside = [(x, y) for x, y in diffs if left <= x < right and box_top <= y < bottom]
+    white = sum(1 for x, y in inside if min(seen[y][x]) >= 240)
+    area = (right - left) * (bottom - box_top)
+    return len(inside) == len(diffs) and white >= 0.5 * len(inside) and len(diffs) <= area and \
+        right - left < WIDTH and area < 0.6 * WIDTH * COMPARED_ROWS
+
+
+def poll(screen, what, test):
+    """Screenshots once a second until test(shot) holds, for up to
+    POLL_SECONDS; fails with what the last one showed."""
+    deadline = time.time() + POLL_SECONDS
+    last = ""
+    while True:
+        shot = screen.shot()
+        ok, last = test(shot)
+        if ok:
+            return shot
+        if time.time() > deadline:
+            raise AssertionError(f"{what}: not seen in {POLL_SECONDS} s; the last screenshot showed {last}")
+        time.sleep(1)
+
+
+def main():
+    args = sys.argv[1:]
+    screenshot = None
+    if "--screenshot" in args:
+        at = args.index("--screenshot")
+        screenshot = os.path.abspath(args[at + 1])
+        del args[at:at + 2]
+    if len(args) != 4:
+        sys.exit(__doc__)
+    kro, render, pack, demo = (os.path.abspath(a) for a in args)
+    missing = [name for name in ("scummvm", "Xvfb", "xdotool", "import") if tool(name) is None]
+    if missing:
+        print(f"skipped: {', '.join(missing)} missing (bash scripts/deps.sh test installs scummvm, xvfb, xdotool "
+              "and imagemagick)")
+        return 77
+
+    work = tempfile.mkdtemp(prefix="kro-interpreter-")
+    screen = None
+    try:
+        layout = os.path.join(work, "layout")
+        game = os.path.join(work, "game")
+        shutil.copytree(demo, layout)
+        os.makedirs(game)
+        run([kro, "-a"], cwd=layout)
+        run([pack, "-s", "DEMO", "-o", game, layout])
+        for name in os.listdir(demo):
+            with open(os.path.join(demo, name), "rb") as a, open(os.path.join(game, name), "rb") as b:
+                if a.read() != b.read():
+                    raise AssertionError(f"{name}: packed again, not the same bytes")
+        run([render, "-p", "-n", "PICTURE/PICTURE.1", "PICTURE/PICTURE.2"], cwd=layout)
+        room1 = load_rgb(os.path.join(layout, "PICTURE/PICTURE.1.vis.png"))
+        room2 = load_rgb(os.path.join(layout, "PICTURE/PICTURE.2.vis.png"))
+
+        screen = Screen(game, os.path.join(work, "home"))
+        found = {}
+
+        def welcome(shot):
+            top = find_top(shot, room1)
+            diffs = differences(shot, top, room1)
+            found["top"] = top
+            return is_message_box(shot, top, diffs), f"from row {top}: " + describe(diffs)
+
+        shot = poll(screen, "room 1 with the welcome message", welcome)
+        top = found["top"]
+        print(f"the picture starts at screen row {top}; the welcome message shows")
+        screen.keys("key", "Return")
+
+        def room_with_player(picture):
+            def test(shot):
+                diffs = differences(shot, top, picture)
+                return is_player(diffs), describe(diffs)
+            return test
+
+        shot = poll(screen, "room 1 with the player on it", room_with_player(room1))
+        print("room 1 as kro-render draws it, with the player: " + describe(differences(shot, top, room1)))
+        if screenshot:
+            shot.save(screenshot)
+
+        screen.keys("type", "--delay", "60", "look")
+        screen.keys("key", "Return")
+        poll(screen, "the answer to look, in a message box",
+             lambda shot: (is_message_box(shot, top, differences(shot, top, room1)),
+                           describe(differences(shot, top, room1))))
+        print("look: a message box over room 1")
+        screen.keys("key", "Return")
+
+        screen.keys("keydown", "Right")
+        try:
+            shot = poll(screen, "room 2, walking right", room_with_player(room2))
+        finally:
+            screen.keys("keyup", "Right")
+        print("room 2 as kro-render draws it, with the player: " + describe(differences(shot, top, room2)))
+    except AssertionError as failure:
+        print(f"FAILED: {failure}")
+        return 1
+    finally:
+        if screen:
+            screen.close()
+        shutil.rmtree(work, ignore_errors=True)
+    print("the demo plays in ScummVM")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
