@@ -1,4 +1,5 @@
-// Decoder throughput: expand and the picture expander over 64 KiB records.
+// Codec throughput: the LZW expander and encoder and the picture expander
+// over 64 KiB records.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -26,6 +27,22 @@ void BM_expand(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_expand);
+
+// The encoder on the same data: bytes of data encoded a second, beside the
+// expander's bytes of data made a second.
+void BM_lzwEncode(benchmark::State& state)
+{
+    const gw::Bytes text = gw::makeText(11, 65535);
+    LzwEncoder encoder;
+    std::vector<std::uint8_t> stream;
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): the benchmark loop's idiom
+    for (auto _ : state) {
+        lzwEncode(encoder, text, stream);
+        benchmark::DoNotOptimize(stream.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_lzwEncode);
 
 gw::Bytes largePicture()
 {

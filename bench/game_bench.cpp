@@ -245,6 +245,58 @@ std::uintmax_t storedBytes(const fs::path& game)
 
 }  // namespace
 
+// kro-pack of the large game's layout (kro -a's output) into an empty
+// folder, in turn with cat of the same files into one file; the packed
+// volumes' size beside the game's own.
+void packFigures(const std::string& kro, const fs::path& large, const fs::path& work, int rounds)
+{
+    const fs::path kroPack = fs::path(kro).parent_path() / "kro-pack";
+    if (!fs::exists(kroPack))
+        return;
+    const fs::path layout = work / "pack-layout";
+    const fs::path packed = work / "packed";
+    copyGame(large, layout);
+    run(layout, {kro, "-a"});
+    std::string files;
+    std::size_t count = 0;
+    for (const char* type : {"LOGIC", "PICTURE", "VIEW", "SOUND"})
+        for (const auto& entry : fs::directory_iterator(layout / type)) {
+            files += " " + std::string(type) + "/" + entry.path().filename().string();
+            count++;
+        }
+    files += " OBJECT.NEW WORDS.TXT";
+    const std::vector<std::string> cat = {"sh", "-c", "exec cat" + files + " > " + (work / "cat-out").string()};
+    const std::vector<std::string> pack = {kroPack.string(), "-s", "BIG", "-o", packed.string()};
+    auto emptied = [&] {
+        fs::remove_all(packed);
+        fs::create_directories(packed);
+    };
+    std::vector<double> ratios;
+    std::vector<double> packTimes;
+    for (int r = 0; r < rounds; r++) {
+        auto timePack = [&] {
+            emptied();
+            return run(layout, pack).seconds;
+        };
+        auto timeCat = [&] { return run(layout, cat).seconds; };
+        auto [p, c] = inTurn(r, timePack, timeCat);
+        packTimes.push_back(p);
+        ratios.push_back(p / c);
+    }
+    std::uintmax_t before = 0;
+    std::uintmax_t after = 0;
+    for (const auto& entry : fs::directory_iterator(large))
+        if (entry.path().filename().string().find("VOL.") != std::string::npos)
+            before += entry.file_size();
+    for (const auto& entry : fs::directory_iterator(packed))
+        if (entry.path().filename().string().find("VOL.") != std::string::npos)
+            after += entry.file_size();
+    std::printf("\nkro-pack of the large game's %zu resource files: median %.2f ms; kro-pack / cat of the same files "
+                "into one, per round: %s   (target: at most 1.50)\n",
+        count, median(packTimes) * 1e3, spread(ratios).c_str());
+    std::printf("  the packed volumes: %ju bytes, the game's own %ju   (target: no larger)\n", after, before);
+}
+
 int main(int argc, char** argv)
 {
     // kro_game_bench --write-game DIR: the large game alone, for profiling.
@@ -659,6 +711,7 @@ int main(int argc, char** argv)
 
         galleryFigures(kro, kroRender.string(), large, work, rounds);
     }
+    packFigures(kro, large, work, rounds);
     fs::remove_all(work);
 
     if (argc >= 3) {

@@ -6,5 +6,5 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j "$(nproc)" --target kro kro-render kro_bench kro_game_bench kro_peak_rss >/dev/null
+cmake --build --preset bench -j "$(nproc)" --target kro kro-render kro-pack kro_bench kro_game_bench kro_peak_rss >/dev/null
 "$top/build-bench/kro_game_bench" "$top/build-bench/kro" "$top/build-bench/kro_bench" "$top/examples/demo"

@@ -1,6 +1,7 @@
 // The LZW code stream of compressed volume records.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -47,11 +48,14 @@ constexpr std::size_t LZW_LITERALS_ROOM = 256 + 16;
 // string longer than the decode stack).
 bool expand(LzwTables& tables, std::span<const std::uint8_t> input, std::span<std::uint8_t> output, int fileLength);
 
-// The encoder's dictionary, one per thread that compresses: a flat table of
-// every (entry, byte) pair, emptied through the list of the pairs stored.
+// The encoder's dictionary, one per thread that compresses: an open-
+// addressed table of the (entry, byte) pairs stored since the last start-
+// over, each slot the pair and its entry's code in one word (0: empty).
+// At most 1790 pairs in 4096 slots of 16 KiB, which stay in the nearest
+// cache, where a flat table of every pair would take 1 MiB.
 struct LzwEncoder {
-    std::vector<std::uint16_t> dictionary = std::vector<std::uint16_t>(LZW_ENTRIES_END * 256, 0);
-    std::vector<std::uint32_t> used;
+    static constexpr std::size_t SLOTS = 4096;
+    std::array<std::uint32_t, SLOTS> slots{};
 };
 
 // The code stream that expand reads back as data: 256 first; greedy (the

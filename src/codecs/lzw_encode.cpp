@@ -3,9 +3,11 @@
 
 namespace {
 
-// Codes packed least significant bit first.
+// Codes packed least significant bit first, into out, which has room for
+// the longest stream the data can give.
 struct CodeWriter {
-    std::vector<std::uint8_t>& out;
+    std::uint8_t* out;
+    std::size_t length = 0;
     std::uint64_t bits = 0;
     int count = 0;
 
@@ -14,7 +16,7 @@ struct CodeWriter {
         bits |= static_cast<std::uint64_t>(code) << count;
         count += width;
         while (count >= 8) {
-            out.push_back(static_cast<std::uint8_t>(bits));
+            out[length++] = static_cast<std::uint8_t>(bits);
             bits >>= 8;
             count -= 8;
         }
@@ -22,7 +24,7 @@ struct CodeWriter {
     void finish()
     {
         if (count > 0)
-            out.push_back(static_cast<std::uint8_t>(bits));
+            out[length++] = static_cast<std::uint8_t>(bits);
         count = 0;
         bits = 0;
     }
@@ -37,44 +39,54 @@ constexpr int widthAt(int codesSinceStart)
     return codesSinceStart < 256 ? LZW_FIRST_WIDTH : codesSinceStart < 768 ? LZW_FIRST_WIDTH + 1 : LZW_LAST_WIDTH;
 }
 
-void forget(LzwEncoder& encoder)
-{
-    for (std::uint32_t pair : encoder.used)
-        encoder.dictionary[pair] = 0;
-    encoder.used.clear();
-}
+constexpr int ENTRY_BITS = LZW_LAST_WIDTH;
+constexpr std::uint32_t ENTRY_MASK = (1u << ENTRY_BITS) - 1;
+
+// The slot where the search for a pair starts: the high bits of the pair
+// times a constant, which spreads the entries of one run of codes, made
+// one after another, over the table.
+inline std::size_t slotOf(std::uint32_t pair) { return (pair * 0x9E3779B1u) >> (32 - 12); }
+static_assert(LzwEncoder::SLOTS == 1u << 12);
 
 }  // namespace
 
 void lzwEncode(LzwEncoder& encoder, std::span<const std::uint8_t> data, std::vector<std::uint8_t>& stream)
 {
-    stream.clear();
-    stream.reserve(data.size() + data.size() / 2 + 8);
-    CodeWriter writer{stream};
+    // A code for each byte at most, a start-over before every 1790 codes,
+    // the first and last codes: each at most 11 bits.
+    const std::size_t mostCodes = data.size() + data.size() / (LZW_ENTRIES_END - LZW_FIRST_ENTRY) + 4;
+    stream.resize((mostCodes * LZW_LAST_WIDTH + 7) / 8 + 1);
+    CodeWriter writer{stream.data()};
     int codes = 0;
     auto emit = [&](unsigned code) { writer.put(code, widthAt(codes++)); };
 
-    forget(encoder);
-    std::uint16_t* const dictionary = encoder.dictionary.data();
+    std::uint32_t* const slots = encoder.slots.data();
+    encoder.slots.fill(0);
     emit(LZW_START_OVER);
     unsigned nextEntry = LZW_FIRST_ENTRY;
     if (!data.empty()) {
         unsigned current = data[0];
         for (std::size_t i = 1; i < data.size(); i++) {
-            const std::uint32_t pair = current * 256 + data[i];
-            if (dictionary[pair] != 0) {
-                current = dictionary[pair];
+            // The longest string so far, and one byte more: stored or not.
+            const std::uint32_t pair = current << 8 | data[i];
+            std::size_t slot = slotOf(pair);
+            std::uint32_t held = slots[slot];
+            while (held != 0 && held >> ENTRY_BITS != pair) {
+                slot = (slot + 1) & (LzwEncoder::SLOTS - 1);
+                held = slots[slot];
+            }
+            if (held != 0) {
+                current = held & ENTRY_MASK;
                 continue;
             }
             emit(current);
             if (nextEntry < LZW_ENTRIES_END) {
-                dictionary[pair] = static_cast<std::uint16_t>(nextEntry++);
-                encoder.used.push_back(pair);
+                slots[slot] = pair << ENTRY_BITS | nextEntry++;
             } else {
                 // The next entry would need a 12-bit code: start over.
                 emit(LZW_START_OVER);
                 codes = 1;
-                forget(encoder);
+                encoder.slots.fill(0);
                 nextEntry = LZW_FIRST_ENTRY;
             }
             current = data[i];
@@ -83,5 +95,5 @@ void lzwEncode(LzwEncoder& encoder, std::span<const std::uint8_t> data, std::vec
     }
     emit(LZW_END);
     writer.finish();
-    forget(encoder);
+    stream.resize(writer.length);
 }

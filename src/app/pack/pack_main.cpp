@@ -1,4 +1,6 @@
 // kro-pack's entry.
+#include <malloc.h>
+
 #include "app/pack/pack_program.h"
 #include "common/dump_file.h"
 #include "common/report.h"
@@ -6,6 +8,14 @@
 
 int main(int argc, char** argv)
 {
+    // The threads that compress take their memory from one heap that grows
+    // in large steps and never shrinks during the run: every change to the
+    // process's mappings stops every core that runs one of its threads,
+    // and with a heap per thread they cost a third of the run.
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_TOP_PAD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
     openClosedStandardStreams();
     installDumpCleanup();
     loadTextKey();

@@ -200,26 +200,30 @@ void readType(const Options& options, int type, std::vector<Input>& inputs, std:
             {type, std::string(name) + "/" + bad + ": not a resource number: 0 to 255 without leading zeros"});
     std::sort(inputs.begin() + static_cast<std::ptrdiff_t>(first), inputs.end(),
         [](const Input& a, const Input& b) { return a.number < b.number; });
-    for (std::size_t i = first; i < inputs.size(); i++) {
-        Input& input = inputs[i];
-        std::string why;
-        const ReadResult read = readWhole(joined(options.dir, input.name), LARGEST_RESOURCE, input.bytes, why);
-        if (read == ReadResult::TOO_LARGE) {
-            struct stat facts = {};
-            ::stat(joined(options.dir, input.name).c_str(), &facts);
-            problems.push_back({type,
-                input.name + ": too long for a volume record: " + std::to_string(facts.st_size) +
-                    " bytes, at most 65535"});
-        } else if (read == ReadResult::FAILED) {
-            problems.push_back({type, input.name + ": cannot be read: " + why});
-        }
-    }
 }
 
-// Records made on every core, in the bytes one core gives: each thread
-// takes the next resource and keeps its own encoder.
-void makeRecords(
-    const std::vector<Input>& inputs, bool v2, std::vector<PackRecord>& records, std::vector<std::string>& failures)
+// Reads one resource file whole; false with the problem.
+bool readResource(const Options& options, Input& input, std::string& problem)
+{
+    std::string why;
+    const std::string path = joined(options.dir, input.name);
+    const ReadResult read = readWhole(path, LARGEST_RESOURCE, input.bytes, why);
+    if (read == ReadResult::TOO_LARGE) {
+        struct stat facts = {};
+        ::stat(path.c_str(), &facts);
+        problem =
+            input.name + ": too long for a volume record: " + std::to_string(facts.st_size) + " bytes, at most 65535";
+    } else if (read == ReadResult::FAILED) {
+        problem = input.name + ": cannot be read: " + why;
+    }
+    return read == ReadResult::WHOLE;
+}
+
+// The resources read and their records made on every core, in the bytes
+// one core gives: each thread takes the next resource and keeps its own
+// encoder. failures[i] is resource i's problem, if any.
+void makeRecords(const Options& options, std::vector<Input>& inputs, std::vector<PackRecord>& records,
+    std::vector<std::string>& failures)
 {
     records.assign(inputs.size(), {});
     failures.assign(inputs.size(), {});
@@ -227,15 +231,23 @@ void makeRecords(
     auto work = [&] {
         std::unique_ptr<LzwEncoder> encoder;
         for (std::size_t i = next++; i < inputs.size(); i = next++) {
-            records[i].number = inputs[i].number;
-            if (v2) {
-                makeV2Record(inputs[i].type, inputs[i].bytes, records[i]);
+            Input& input = inputs[i];
+            PackRecord& record = records[i];
+            record.type = input.type;
+            if (!readResource(options, input, failures[i]))
                 continue;
+            if (options.v2) {
+                makeV2Record(input.type, input.bytes, record);
+            } else {
+                if (!encoder)
+                    encoder = std::make_unique<LzwEncoder>();
+                std::string why;
+                if (!makeRecord(*encoder, input.type, input.bytes, record, why))
+                    failures[i] = input.name + ": " + why;
             }
-            if (!encoder)
-                encoder = std::make_unique<LzwEncoder>();
-            makeRecord(*encoder, inputs[i].type, inputs[i].bytes, records[i], failures[i]);
-            records[i].number = inputs[i].number;
+            record.number = input.number;
+            // The bytes are in the record now.
+            InputBytes().swap(input.bytes);
         }
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -358,10 +370,10 @@ int packMain(int argc, char** argv)
         readType(options, type, inputs, problems);
     std::vector<PackRecord> records;
     std::vector<std::string> failures;
-    makeRecords(inputs, options.v2, records, failures);
+    makeRecords(options, inputs, records, failures);
     for (std::size_t i = 0; i < inputs.size(); i++)
         if (!failures[i].empty())
-            problems.push_back({inputs[i].type, inputs[i].name + ": " + failures[i]});
+            problems.push_back({inputs[i].type, failures[i]});
     std::stable_sort(
         problems.begin(), problems.end(), [](const Problem& a, const Problem& b) { return a.step < b.step; });
 
