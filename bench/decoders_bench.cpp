@@ -7,9 +7,9 @@
 
 #include "codecs/lzw.h"
 #include "codecs/picture.h"
-#include "common/buffers.h"
 #include "common/dump_file.h"
 #include "game_writer.h"
+#include "gamefiles/buffers.h"
 #include "gamefiles/extract.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "app/gallery_pages.h"
+#include "app/render/gallery_pages.h"
 #include "logic/logic_listing.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "codecs/lzw.h"
-#include "common/buffers.h"
+#include "gamefiles/buffers.h"
 #include "lzw_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "codecs/lzw.h"
-#include "common/buffers.h"
 #include "game_writer.h"
+#include "gamefiles/buffers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "codecs/picture.h"
-#include "common/buffers.h"
+#include "gamefiles/buffers.h"
 #include "picture_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/command_line.h"
+#include "app/kro/command_line.h"
 #include "text/text_cipher.h"
 
 namespace fs = std::filesystem;

@@ -12,9 +12,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/deps.sh" test
 (cd "$top" && cmake --preset default >/dev/null &&
   cmake --build --preset default -j "$(nproc)" --target kro kro-render kro-pack make_large_game >/dev/null)
-/usr/bin/python3 "$top/tests/app/gallery_browser_test.py" "$top/build/kro" "$top/build/kro-render" \
+/usr/bin/python3 "$top/tests/app/render/gallery_browser_test.py" "$top/build/kro" "$top/build/kro-render" \
   "$top/examples/demo" "$top/build/make_large_game" --screenshot "$top/docs/demo-gallery.png" | tail -n 2
-/usr/bin/python3 "$top/tests/app/interpreter_test.py" "$top/build/kro" "$top/build/kro-render" "$top/build/kro-pack" \
+/usr/bin/python3 "$top/tests/app/pack/interpreter_test.py" "$top/build/kro" "$top/build/kro-render" "$top/build/kro-pack" \
   "$top/examples/demo" --screenshot "$top/docs/demo-play.png" | tail -n 1
 run=$(mktemp -d "${TMPDIR:-/tmp}/kro-demo-image-XXXXXX")
 trap 'rm -rf "$run"' EXIT

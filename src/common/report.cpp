@@ -7,6 +7,8 @@
 
 namespace {
 
+const char* name = "kro";
+
 // Flushes what was printed; a failed write ends the run.
 void flushMessage()
 {
@@ -16,13 +18,16 @@ void flushMessage()
     int error = errno;
     if (!reported) {
         reported = true;
-        std::fprintf(stderr, "%s: cannot write standard output: %s\n", program_invocation_short_name,
-            std::strerror(error != 0 ? error : EIO));
+        std::fprintf(stderr, "%s: cannot write standard output: %s\n", name, std::strerror(error != 0 ? error : EIO));
     }
     throw FatalExit{1};
 }
 
 }  // namespace
+
+void setProgramName(const char* programName) { name = programName; }
+
+const char* programName() { return name; }
 
 void say(const char* format, ...)
 {

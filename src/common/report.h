@@ -10,6 +10,12 @@
 // goes to standard error once and the run ends with status 1 (FatalExit).
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The program's name as its texts give it ("kro", "kro-render",
+// "kro-pack"), whatever the file it runs from is called: each program's
+// entry sets it first.
+void setProgramName(const char* name);
+const char* programName();
+
 // A fatal error ends the run: the text is printed where the error is met,
 // then FatalExit unwinds to the command front end, which turns it into the
 // exit status. On the way out every open file is closed and every

@@ -8,10 +8,10 @@
 
 #include "codecs/lzw.h"
 #include "codecs/picture.h"
-#include "common/buffers.h"
 #include "common/dump_file.h"
 #include "common/game_file.h"
 #include "common/report.h"
+#include "gamefiles/buffers.h"
 #include "gamefiles/directory.h"
 #include "gamefiles/discovery.h"
 #include "logic/logic_messages.h"

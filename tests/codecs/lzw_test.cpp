@@ -4,8 +4,8 @@
 #include <random>
 
 #include "codecs/lzw.h"
-#include "common/buffers.h"
 #include "game_writer.h"
+#include "gamefiles/buffers.h"
 #include "lzw_reference.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <random>
 
 #include "codecs/picture.h"
-#include "common/buffers.h"
 #include "game_writer.h"
+#include "gamefiles/buffers.h"
 #include "picture_reference.h"
 
 namespace {

@@ -16,6 +16,7 @@ int main(int argc, char** argv)
     mallopt(M_TOP_PAD, 64 << 20);
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    setProgramName("kro-pack");
     openClosedStandardStreams();
     installDumpCleanup();
     loadTextKey();

@@ -16,10 +16,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/front/messages.h"
+#include "app/front/whole_file.h"
 #include "common/dump_file.h"
 #include "common/report.h"
 #include "common/resource_names.h"
-#include "common/whole_file.h"
 #include "gamefiles/directory.h"
 #include "gamefiles/discovery.h"
 #include "gamefiles/pack.h"
@@ -86,7 +87,7 @@ std::string grouped(unsigned long long number)
 
 int usageError(const std::string& wrong)
 {
-    std::fprintf(stderr, "kro-pack: %s\n%s", wrong.c_str(), USAGE);
+    std::fputs((errorLine(wrong) + USAGE).c_str(), stderr);
     std::fflush(stderr);
     return 2;
 }
@@ -295,9 +296,7 @@ std::vector<std::string> staleVolumes(const std::string& out, const std::string&
 bool writeOutputs(const Options& options, std::vector<Output>& outputs, const std::vector<std::string>& stale)
 {
     auto failed = [&](const Output& output) {
-        std::fprintf(stderr, "kro-pack: cannot write %s: %s\n", joined(options.out, output.name).c_str(),
-            reason(output.file->error).c_str());
-        std::fflush(stderr);
+        printError("cannot write " + joined(options.out, output.name) + ": " + reason(output.file->error));
         return false;
     };
     for (Output& output : outputs) {
@@ -316,9 +315,7 @@ bool writeOutputs(const Options& options, std::vector<Output>& outputs, const st
         if (i + 1 == outputs.size()) {
             for (const std::string& name : stale)
                 if (::unlink(joined(options.out, name).c_str()) != 0 && errno != ENOENT) {
-                    std::fprintf(stderr, "kro-pack: cannot remove %s: %s\n", joined(options.out, name).c_str(),
-                        reason(errno).c_str());
-                    std::fflush(stderr);
+                    printError("cannot remove " + joined(options.out, name) + ": " + reason(errno));
                     return false;
                 }
         }
@@ -338,15 +335,14 @@ int packMain(int argc, char** argv)
 
     int error = 0;
     if (!isFolder(options.dir, error)) {
-        std::fprintf(stderr, "kro-pack: cannot read %s: %s\n", options.dir.c_str(), reason(error).c_str());
+        printError("cannot read " + options.dir + ": " + reason(error));
         return 1;
     }
     if (!isFolder(options.out, error)) {
         if (error == ENOENT)
-            std::fprintf(stderr, "kro-pack: the output folder %s does not exist: make it first (mkdir %s)\n",
-                options.out.c_str(), options.out.c_str());
+            printError(missingOutputFolder(options.out));
         else
-            std::fprintf(stderr, "kro-pack: cannot write into %s: %s\n", options.out.c_str(), reason(error).c_str());
+            printError("cannot write into " + options.out + ": " + reason(error));
         return 1;
     }
     if (!options.v2 && options.sig.empty()) {
@@ -358,7 +354,7 @@ int packMain(int argc, char** argv)
             }
         }
         if (options.sig.empty()) {
-            std::fprintf(stderr, "kro-pack: no game signature: name one with -s SIG\n");
+            printError("no game signature: name one with -s SIG");
             return 1;
         }
     }
@@ -439,17 +435,15 @@ int packMain(int argc, char** argv)
     if (failedStep >= 0) {
         say("Error.\n");
         for (const Problem& problem : problems)
-            std::fprintf(stderr, "kro-pack: %s\n", problem.text.c_str());
-        std::fflush(stderr);
+            printError(problem.text);
         return 1;
     }
     for (const WordsNote& note : wordWarnings)
-        std::fprintf(stderr, "kro-pack: WORDS.TXT:%ld: %s\n", note.line, note.text.c_str());
+        printError("WORDS.TXT:" + std::to_string(note.line) + ": " + note.text);
     if (!hasObject && !fileExists(joined(options.out, "OBJECT")))
-        std::fprintf(stderr, "kro-pack: no OBJECT.NEW: the game has no OBJECT, and interpreters will not find it\n");
+        printError("no OBJECT.NEW: the game has no OBJECT, and interpreters will not find it");
     if (!hasWords && !fileExists(joined(options.out, "WORDS.TOK")))
-        std::fprintf(stderr, "kro-pack: no WORDS.TXT: the game has no WORDS.TOK, and interpreters will not find it\n");
-    std::fflush(stderr);
+        printError("no WORDS.TXT: the game has no WORDS.TOK, and interpreters will not find it");
 
     // The outputs: the volumes, OBJECT, WORDS.TOK, the directory files last.
     const std::string volumePrefix = options.v2 ? "VOL." : options.sig + "VOL.";

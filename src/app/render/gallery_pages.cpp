@@ -1,6 +1,6 @@
 // The pages of a game's gallery: the looks they share, and a logic's
 // listing as a page of its own.
-#include "app/gallery_pages.h"
+#include "app/render/gallery_pages.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // kro-render's runner: files worked on by many threads, reported in order.
-#include "app/render_runner.h"
+#include "app/front/runner.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 // The kro-render command line: its modes, its options, and the files run
 // through the mode's converter in order.
-#include "app/render_command_line.h"
+#include "app/render/render_command_line.h"
 
 #include <algorithm>
 #include <array>
@@ -17,9 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/render_converters.h"
-#include "app/render_gallery.h"
-#include "app/render_runner.h"
+#include "app/front/messages.h"
+#include "app/front/runner.h"
+#include "app/render/render_converters.h"
+#include "app/render/render_gallery.h"
 #include "common/dump_file.h"
 #include "common/paths.h"
 #include "common/report.h"
@@ -81,8 +82,8 @@ std::string typeWarning(const std::string& name, const RenderMode& mode)
     const int named = resourceTypeOf(baseName(name));
     if (mode.type < 0 || named < 0 || named == mode.type)
         return "";
-    return "kro-render: " + name + ": named as a " + RESOURCE_TYPES[static_cast<std::size_t>(named)] +
-        " resource, read as a " + RESOURCE_TYPES[static_cast<std::size_t>(mode.type)] + "\n";
+    return errorLine(name + ": named as a " + RESOURCE_TYPES[static_cast<std::size_t>(named)] +
+        " resource, read as a " + RESOURCE_TYPES[static_cast<std::size_t>(mode.type)]);
 }
 
 const RenderMode* modeOf(char letter)
@@ -185,7 +186,7 @@ Outcome renderFile(const std::string& name, const std::string& refusal, const Op
 // A wrong command line: what is wrong, then the usage, on standard error.
 int usageError(const std::string& wrong)
 {
-    std::fprintf(stderr, "kro-render: %s\n%s", wrong.c_str(), usage().c_str());
+    std::fputs((errorLine(wrong) + usage()).c_str(), stderr);
     std::fflush(stderr);
     return 2;
 }
@@ -279,9 +280,7 @@ int renderMain(int argc, char** argv)
         // is to be made first.
         struct stat facts { };
         if (::lstat(options.outputFolder.c_str(), &facts) != 0 && errno == ENOENT) {
-            std::fprintf(stderr, "kro-render: the output folder %s does not exist: make it first (mkdir %s)\n",
-                options.outputFolder.c_str(), options.outputFolder.c_str());
-            std::fflush(stderr);
+            printError(missingOutputFolder(options.outputFolder));
             return 1;
         }
         return usageError(options.outputFolder + " is not a folder");

@@ -7,7 +7,8 @@
 #include <chrono>
 #include <filesystem>
 
-#include "app/render_gallery.h"
+#include "app/render/render_gallery.h"
+#include "common/report.h"
 #include "game_writer.h"
 #include "kro_runner.h"
 
@@ -259,6 +260,7 @@ TEST(Gallery, TheReasonIsNeverAnEarlierCallsOne)
 {
     // Whatever an earlier call left in errno, a file where a folder should
     // be is "Not a directory", and a missing one is what the look said.
+    setProgramName("kro-render");
     kt::TempDir dir;
     gw::writeFiles(dir.path, {{"P", gw::bytesOf("not a folder")}});
     for (int earlier : {0, ENOENT, EACCES}) {

@@ -1,6 +1,6 @@
 // The operations a command line asks for: each opens its files, prints its
 // progress and its errors, and says whether it succeeded.
-#include "app/operations.h"
+#include "app/kro/operations.h"
 
 #include <cstdint>
 #include <memory>

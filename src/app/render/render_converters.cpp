@@ -1,5 +1,7 @@
 // kro-render's converters: one resource file's bytes to its output files.
-#include "app/render_converters.h"
+#include "app/render/render_converters.h"
+
+#include "app/front/messages.h"
 
 #include <cerrno>
 #include <cstring>
@@ -51,7 +53,7 @@ bool closeOutput(DumpFile& file, const std::string& output, Outcome& outcome)
 void failWith(Outcome& outcome, const std::string& error)
 {
     outcome.text = "Error.\n";
-    outcome.error = "kro-render: " + error + "\n";
+    outcome.error = errorLine(error);
     outcome.done = false;
 }
 

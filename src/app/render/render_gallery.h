@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/render_runner.h"
+#include "app/front/runner.h"
 
 // Renders every resource of the game folder dir (LOGIC, PICTURE, VIEW and
 // SOUND files TYPE.N) into outputFolder, or into dir when it is empty,

@@ -6,7 +6,7 @@
 // threaded) writes each logic's page and reads the sizes of the images and
 // the length of the sounds back from the files. The third writes
 // index.html and manifest.json, which depend on all of them.
-#include "app/render_gallery.h"
+#include "app/render/render_gallery.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,80 +24,16 @@
 #include <tuple>
 #include <vector>
 
-#include "app/gallery_pages.h"
-#include "app/render_converters.h"
+#include "app/front/messages.h"
+#include "app/render/gallery_index.h"
+#include "app/render/gallery_model.h"
+#include "app/render/gallery_pages.h"
+#include "app/render/render_converters.h"
 #include "common/dump_file.h"
 #include "common/game_file.h"
 #include "common/markup.h"
 
 namespace {
-
-enum Kind { LOGIC, PICTURE, VIEW, SOUND, KINDS };
-
-constexpr int SAMPLE_RATE = 44100;    // of the WAV files
-constexpr int VIEW_ROOM_WIDTH = 320;  // the room a view's sheet is scaled up to fill
-constexpr int VIEW_ROOM_HEIGHT = 240;
-
-// A kind of resource: its folder and file names, the anchors of its
-// elements (logic-7) and of its part of the page, and the files made for
-// it in the manifest's order; the renderings are all of them but a logic's
-// page.
-struct KindInfo {
-    const char* name;
-    const char* anchor;
-    const char* part;
-    std::array<const char*, 2> outputs;
-};
-
-constexpr std::array<KindInfo, KINDS> KIND_INFO = {{
-    {"LOGIC", "logic", "logics", {".html", ".txt"}},
-    {"PICTURE", "picture", "pictures", {".vis.png", ".pri.png"}},
-    {"VIEW", "view", "views", {".cels.png", nullptr}},
-    {"SOUND", "sound", "sounds", {".wav", ".mid"}},
-}};
-
-struct Resource {
-    Kind kind = LOGIC;
-    int number = 0;
-    std::string file;  // TYPE/TYPE.N, relative to the game folder
-    long long bytes = 0;
-    timespec changed{};  // the resource file's modification time
-    Outcome outcome;     // its rendering's
-    // Read back from the renderings: the images' sizes (visual and priority
-    // screen, or the sheet), the WAV's samples.
-    std::array<int, 2> width{};
-    std::array<int, 2> height{};
-    long long samples = 0;
-    std::string caption;  // the lowest message, as the listing quotes it
-    bool captioned = false;
-    std::vector<std::string> outputs;  // the files made for it that exist, relative to the output folder
-};
-
-struct Gallery {
-    std::string dir;   // as typed
-    std::string out;   // where everything is written
-    std::string name;  // the game's: the last part of the folder's absolute path
-    std::vector<Resource> resources;
-};
-
-std::string joined(const std::string& folder, std::string_view name)
-{
-    std::string path = folder;
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
-}
-
-std::string statusOf(const Resource& resource)
-{
-    std::string status = resource.outcome.text;
-    if (!status.empty() && status.back() == '\n')
-        status.pop_back();
-    return status;
-}
-
-bool damaged(const Resource& resource) { return resource.outcome.text != "Done.\n"; }
 
 // What the logic pages link to: the logics whose listing was written, and
 // every view and sound.
@@ -319,160 +255,6 @@ template <typename Pass> bool runPass(Gallery& gallery, unsigned jobs, Pass pass
     return true;
 }
 
-// An image of the file's width and height, shown shownWidth wide where
-// that is given (and the room allows).
-void appendImage(std::string& html, const std::string& src, int width, int height, const std::string& alt,
-    const char* className, int shownWidth = 0)
-{
-    html += "<img src=\"" + src + "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
-        "\" alt=\"";
-    appendHtml(html, alt);
-    html += std::string("\" class=\"") + className + "\"";
-    if (shownWidth > width)
-        html += " style=\"width:" + std::to_string(shownWidth) + "px\"";
-    html += " loading=\"lazy\">";
-}
-
-// One resource's element on the page.
-void appendResource(std::string& html, const Resource& resource)
-{
-    const KindInfo& info = KIND_INFO[resource.kind];
-    const std::string name = std::string(info.name) + "." + std::to_string(resource.number);
-    const std::string number = std::to_string(resource.number);
-    html += std::string("<section id=\"") + info.anchor + "-" + number + "\">\n<h3>" + name + "</h3>\n";
-    const bool failed = !resource.outcome.done;
-    if (damaged(resource)) {
-        html += "<p class=\"damaged\">damaged: ";
-        appendHtml(html, statusOf(resource));
-        html += "</p>\n";
-    }
-    if (failed) {
-        std::string reason = resource.outcome.error;
-        if (reason.rfind("kro-render: ", 0) == 0)
-            reason.erase(0, 12);
-        if (!reason.empty() && reason.back() == '\n')
-            reason.pop_back();
-        html += "<p class=\"meta\">";
-        appendHtml(html, reason);
-        html += "</p>\n</section>\n";
-        return;
-    }
-    const std::string stem = resource.file;
-    switch (resource.kind) {
-    case LOGIC:
-        if (resource.captioned) {
-            html += "<p><q>";
-            appendHtml(html, resource.caption);
-            html += "</q></p>\n";
-        }
-        html += "<p class=\"meta\"><a href=\"" + stem + ".html\">listing</a> \xC2\xB7 " +
-            std::to_string(resource.bytes) + " bytes</p>\n";
-        break;
-    case PICTURE:
-        html += "<a href=\"" + stem + ".pri.png\">";
-        appendImage(html, stem + ".vis.png", resource.width[0], resource.height[0], name + " visual screen", "screen");
-        html += "</a>\n<p class=\"meta\"><a href=\"" + stem + ".pri.png\">priority screen</a> \xC2\xB7 " +
-            std::to_string(resource.bytes) + " bytes</p>\n";
-        break;
-    case VIEW: {
-        // Cels are small: shown at a whole multiple of their size, up to four
-        // times, within about the room of a picture.
-        const int scale = std::clamp(std::min(VIEW_ROOM_WIDTH / std::max(1, resource.width[0]),
-                                         VIEW_ROOM_HEIGHT / std::max(1, resource.height[0])),
-            1, 4);
-        // A sheet wider or taller than its card scrolls in its own box at its
-        // own size, rather than shrinking to a strip.
-        html += "<div class=\"sheet\">";
-        appendImage(html, stem + ".cels.png", resource.width[0], resource.height[0], name + " cels", "cels",
-            resource.width[0] * scale);
-        html += "</div>\n<p class=\"meta\">" + std::to_string(resource.width[0]) + " \xC3\x97 " +
-            std::to_string(resource.height[0]) + " \xC2\xB7 " + std::to_string(resource.bytes) + " bytes</p>\n";
-        break;
-    }
-    case SOUND: {
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.1f s", static_cast<double>(resource.samples) / SAMPLE_RATE);
-        if (resource.samples == 0)
-            html += "<p>silent \xC2\xB7 <a href=\"" + stem + ".wav\">WAV</a> \xC2\xB7 <a href=\"" + stem +
-                ".mid\">MIDI</a></p>\n";
-        else
-            html += "<audio controls preload=\"metadata\" src=\"" + stem + ".wav\"></audio>\n<p class=\"meta\">" +
-                seconds + " \xC2\xB7 <a href=\"" + stem + ".mid\">MIDI</a></p>\n";
-        break;
-    }
-    case KINDS:
-        break;
-    }
-    html += "</section>\n";
-}
-
-std::string indexPage(const Gallery& gallery, const std::string_view* words, bool objects)
-{
-    std::array<int, KINDS> counts{};
-    std::array<int, KINDS> damagedCounts{};
-    for (const Resource& resource : gallery.resources) {
-        counts[resource.kind]++;
-        damagedCounts[resource.kind] += damaged(resource) ? 1 : 0;
-    }
-    std::string html;
-    html.reserve(1024 * gallery.resources.size() + 8192);
-    appendPageHead(html, gallery.name);
-    html += "<header>\n<h1>";
-    appendHtml(html, gallery.name);
-    html += "</h1>\n<nav>\n<ul>\n";
-    for (int kind = 0; kind < KINDS; kind++)
-        html += std::string("<li><a href=\"#") + KIND_INFO[kind].part + "\">" + KIND_INFO[kind].name + ": " +
-            std::to_string(counts[kind]) + " (" + std::to_string(damagedCounts[kind]) + " damaged)</a></li>\n";
-    if (words != nullptr)
-        html += "<li><a href=\"#words\">WORDS.TXT</a></li>\n";
-    if (objects)
-        html += "<li><a href=\"OBJECT.NEW\" download>OBJECT.NEW</a></li>\n";
-    html += "</ul>\n</nav>\n</header>\n<main>\n";
-    std::size_t next = 0;
-    for (int kind = 0; kind < KINDS; kind++) {
-        html += std::string("<section id=\"") + KIND_INFO[kind].part + "\">\n<h2>" + KIND_INFO[kind].name + "</h2>\n";
-        if (counts[kind] == 0) {
-            html += "<p class=\"meta\">none</p>\n</section>\n";
-            continue;
-        }
-        html += kind == LOGIC || kind == SOUND ? "<div class=\"grid small\">\n" : "<div class=\"grid\">\n";
-        for (; next < gallery.resources.size() && gallery.resources[next].kind == kind; next++)
-            appendResource(html, gallery.resources[next]);
-        html += "</div>\n</section>\n";
-    }
-    if (words != nullptr) {
-        html += "<section id=\"words\">\n<h2>WORDS.TXT</h2>\n<pre class=\"words\">";
-        appendHtml(html, *words);
-        html += "</pre>\n</section>\n";
-    }
-    html += "</main>\n</body>\n</html>\n";
-    return html;
-}
-
-std::string manifest(const Gallery& gallery)
-{
-    std::string json = "{\"game\": ";
-    appendJson(json, gallery.name);
-    json += ", \"resources\": [";
-    for (std::size_t i = 0; i < gallery.resources.size(); i++) {
-        const Resource& resource = gallery.resources[i];
-        json += i == 0 ? "\n" : ",\n";
-        json += std::string("{\"type\": \"") + KIND_INFO[resource.kind].name +
-            "\", \"number\": " + std::to_string(resource.number) + ", \"file\": ";
-        appendJson(json, resource.file);
-        json += ", \"bytes\": " + std::to_string(resource.bytes) + ", \"status\": ";
-        appendJson(json, statusOf(resource));
-        json += std::string(", \"damaged\": ") + (damaged(resource) ? "true" : "false") + ", \"outputs\": [";
-        for (std::size_t k = 0; k < resource.outputs.size(); k++) {
-            json += k == 0 ? "" : ", ";
-            appendJson(json, resource.outputs[k]);
-        }
-        json += "]}";
-    }
-    json += gallery.resources.empty() ? "]}\n" : "\n]}\n";
-    return json;
-}
-
 // The game's name: the last part of the folder's absolute path.
 std::string gameName(const std::string& dir)
 {
@@ -569,7 +351,7 @@ Outcome renderGallery(const std::string& dir, const std::string& outputFolder, u
     const auto count = std::count_if(gallery.resources.begin(), gallery.resources.end(), damaged);
     outcome = {count == 0 ? "Done.\n" : "Done (" + std::to_string(count) + " damaged resources).\n", "", true};
     if (gallery.resources.empty())
-        outcome.error = "kro-render: " + dir +
-            " holds no LOGIC/, PICTURE/, VIEW/ or SOUND/ files: kro -a in the game's folder makes them\n";
+        outcome.error = errorLine(
+            dir + " holds no LOGIC/, PICTURE/, VIEW/ or SOUND/ files: kro -a in the game's folder makes them");
     return outcome;
 }

@@ -1,5 +1,5 @@
 // The command line: one operation per run.
-#include "app/command_line.h"
+#include "app/kro/command_line.h"
 
 #include <cctype>
 #include <climits>
@@ -7,9 +7,9 @@
 #include <cstring>
 #include <new>
 
-#include "app/operations.h"
-#include "common/buffers.h"
+#include "app/kro/operations.h"
 #include "common/report.h"
+#include "gamefiles/buffers.h"
 #include "gamefiles/directory.h"
 #include "gamefiles/extract.h"
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/render_runner.h"
+#include "app/front/runner.h"
+#include "app/front/whole_file.h"
 #include "common/dump_file.h"
-#include "common/whole_file.h"
 
 constexpr long long LARGEST_INPUT = 1048576;
 // A listing can run to tens of thousands of times its logic (one long

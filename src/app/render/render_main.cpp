@@ -1,7 +1,7 @@
 // kro-render's entry.
 #include <malloc.h>
 
-#include "app/render_command_line.h"
+#include "app/render/render_command_line.h"
 #include "common/dump_file.h"
 #include "common/report.h"
 #include "text/text_cipher.h"
@@ -13,6 +13,7 @@ int main(int argc, char** argv)
     // to the system and faulting them in again (a fifth of a picture's time).
     mallopt(M_MMAP_THRESHOLD, 1 << 22);
     mallopt(M_TRIM_THRESHOLD, 1 << 26);
+    setProgramName("kro-render");
     openClosedStandardStreams();
     installDumpCleanup();
     loadTextKey();

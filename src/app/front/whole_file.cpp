@@ -1,5 +1,5 @@
 // Whole files read into memory, with the reason when they cannot be.
-#include "common/whole_file.h"
+#include "app/front/whole_file.h"
 
 #include <cerrno>
 #include <cstring>
