@@ -41,12 +41,12 @@ cmake --build --preset ci -j "$jobs"
 heading "unit and end-to-end tests"
 ctest --preset ci -j "$jobs"
 
-heading "kro alone: a build with no GoogleTest and no libpng"
+heading "kro and kro-pack alone: a build with no GoogleTest and no libpng"
 echo "(left out on purpose: CMake's warning below that libpng is not found is expected)"
 cmake -S . -B build-minimal -DKRO_WERROR=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON
 cmake --build build-minimal -j "$jobs"
-test -x build-minimal/kro && ! test -e build-minimal/kro_tests && ! test -e build-minimal/kro-render
-echo "kro built, without tests and kro-render"
+test -x build-minimal/kro && test -x build-minimal/kro-pack && ! test -e build-minimal/kro_tests && ! test -e build-minimal/kro-render
+echo "kro and kro-pack built, without tests and kro-render"
 
 heading "install and packages"
 bash scripts/package-check.sh build-ci

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 constexpr int MOST_RESOURCES = 256;  // of each type: numbers 0 to 255
@@ -11,6 +12,12 @@ constexpr int MOST_RESOURCES = 256;  // of each type: numbers 0 to 255
 // The four types, in the directory file's order, as their folders and
 // files are named.
 constexpr std::array<const char*, 4> RESOURCE_TYPES = {"LOGIC", "PICTURE", "VIEW", "SOUND"};
+
+// The name of resource number of type: TYPE.N.
+inline std::string resourceFileName(int type, int number)
+{
+    return std::string(RESOURCE_TYPES[static_cast<std::size_t>(type)]) + "." + std::to_string(number);
+}
 
 // The number that text is in decimal, without leading zeros and in at most
 // mostDigits digits (at most 9); -1 when it is not one.
@@ -35,6 +42,16 @@ inline int resourceNumber(std::string_view fileName, std::string_view type)
         return -1;
     const int number = decimalNumber(fileName.substr(type.size() + 1), 3);
     return number < MOST_RESOURCES ? number : -1;
+}
+
+// Whether fileName is TYPE. and only digits, but no resource number
+// (LOGIC.007, VIEW.256): surely meant as a resource, so worth an error.
+inline bool misnumberedResource(std::string_view fileName, std::string_view type)
+{
+    if (fileName.size() <= type.size() + 1 || fileName.substr(0, type.size()) != type || fileName[type.size()] != '.')
+        return false;
+    const std::string_view digits = fileName.substr(type.size() + 1);
+    return digits.find_first_not_of("0123456789") == std::string_view::npos && resourceNumber(fileName, type) < 0;
 }
 
 // The type (an index into RESOURCE_TYPES) whose TYPE.N fileName is; -1

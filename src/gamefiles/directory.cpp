@@ -4,7 +4,6 @@
 #include "common/bytes.h"
 #include "common/game_file.h"
 
-const char fileNames[4][9] = {"LOGIC.", "PICTURE.", "VIEW.", "SOUND."};
 
 namespace {
 

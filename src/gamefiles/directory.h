@@ -9,8 +9,6 @@ struct GameFile;
 enum AgiFileType : int { LOGIC = 0, PICTURE = 1, VIEW = 2, SOUND = 3 };
 constexpr AgiFileType AGI_FILE_TYPES[] = {LOGIC, PICTURE, VIEW, SOUND};
 
-// The stem of an extracted file's name; without its '.' it names the folder.
-extern const char fileNames[4][9];
 
 // A directory entry: the volume number in the high nibble of the first byte,
 // then the 20-bit position of the record, most significant bits first.

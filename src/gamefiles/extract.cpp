@@ -10,6 +10,7 @@
 #include "codecs/picture.h"
 #include "common/dump_file.h"
 #include "common/game_file.h"
+#include "common/resource_names.h"
 #include "common/report.h"
 #include "gamefiles/buffers.h"
 #include "gamefiles/directory.h"
@@ -160,7 +161,7 @@ void extractFile(AgiFileType agiFileType, int fileNum)
     }
 
     LzwTables tables;
-    std::string dumpFileName = fileNames[agiFileType] + std::to_string(fileNum);
+    std::string dumpFileName = resourceFileName(agiFileType, fileNum);
     say("Extracting %s... ", dumpFileName.c_str());
     writeRecord(tables, resHeader, dumpFileName);
     say("Done.\n");
@@ -181,8 +182,7 @@ bool extractAll(AgiFileType agiFileType, const std::string& gameSig)
     GameFile dirFile;
     std::string dirFileName = openDirectory(dirFile, gameSig);
 
-    std::string dirName = fileNames[agiFileType];
-    dirName.pop_back();
+    const std::string dirName = RESOURCE_TYPES[agiFileType];
     say("Extracting %s files... ", dirName.c_str());
 
     // An existing folder is used as it is; when the folder cannot be made,
@@ -207,7 +207,7 @@ bool extractAll(AgiFileType agiFileType, const std::string& gameSig)
             allExtracted = false;
             continue;
         }
-        writeRecord(tables, resHeader, dirName + "/" + fileNames[agiFileType] + std::to_string(fileNum));
+        writeRecord(tables, resHeader, dirName + "/" + resourceFileName(agiFileType, fileNum));
     }
 
     say("Done.\n");

@@ -181,10 +181,7 @@ void readType(const Options& options, int type, std::vector<Input>& inputs, std:
         const std::string file = entry->path().filename().string();
         const int number = resourceNumber(file, name);
         if (number < 0) {
-            // TYPE. and only digits: surely meant as a resource.
-            const std::string_view rest = std::string_view(file).substr(std::min(file.size(), std::strlen(name) + 1));
-            if (file.size() > std::strlen(name) + 1 && file.compare(0, std::strlen(name), name) == 0 &&
-                file[std::strlen(name)] == '.' && rest.find_first_not_of("0123456789") == std::string_view::npos)
+            if (misnumberedResource(file, name))
                 badNames.push_back(file);
             continue;
         }

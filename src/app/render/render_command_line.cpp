@@ -36,20 +36,20 @@ constexpr long MOST_JOBS = 1024;
 constexpr std::array<const char*, 6> EARLIER_OUTPUTS = {".png", ".txt", ".mid", ".wav", ".html", ".json"};
 
 // The modes, in the order of the usage. A mode is one row: its letter,
-// whether it takes -n, its usage line, the suffix of its first output (named
+// whether it takes -n, the resource type it reads (an index into
+// RESOURCE_TYPES, -1 for none), its usage line, the suffix of its first output (named
 // when two inputs would write it), the inputs it passes over, the one
-// suffix its inputs must have (taken off for the outputs' names), the
-// resource type it reads (an index into RESOURCE_TYPES, -1 for none), and
-// the converter that writes its outputs (none for -g, whose inputs are
+// suffix its inputs must have (taken off for the outputs' names), and the
+// converter that writes its outputs (none for -g, whose inputs are
 // folders that the gallery takes one by one).
 struct RenderMode {
     char letter;
     bool scales;
+    int type;
     const char* usage;
     const char* firstOutput;
     std::span<const char* const> passesOver;
     const char* inputSuffix;
-    int type;
     void (*convert)(const Job& job, Outcome& outcome);
 };
 
@@ -59,19 +59,19 @@ constexpr int VIEW_TYPE = 2;
 constexpr int SOUND_TYPE = 3;
 
 const RenderMode MODES[] = {
-    {'p', true, "kro-render -p [-n] FILE...    pictures: FILE.vis.png and FILE.pri.png", ".vis.png", EARLIER_OUTPUTS,
-        "", PICTURE_TYPE, renderPictureFile},
-    {'v', true, "kro-render -v [-n] FILE...    views: FILE.cels.png", ".cels.png", EARLIER_OUTPUTS, "", VIEW_TYPE,
+    {'p', true, PICTURE_TYPE, "kro-render -p [-n] FILE...    pictures: FILE.vis.png and FILE.pri.png", ".vis.png",
+        EARLIER_OUTPUTS, "", renderPictureFile},
+    {'v', true, VIEW_TYPE, "kro-render -v [-n] FILE...    views: FILE.cels.png", ".cels.png", EARLIER_OUTPUTS, "",
         renderViewFile},
-    {'l', false, "kro-render -l FILE...         logics: FILE.txt", ".txt", EARLIER_OUTPUTS, "", LOGIC_TYPE,
+    {'l', false, LOGIC_TYPE, "kro-render -l FILE...         logics: FILE.txt", ".txt", EARLIER_OUTPUTS, "",
         listLogicFile},
-    {'s', false, "kro-render -s FILE...         sounds: FILE.mid", ".mid", EARLIER_OUTPUTS, "", SOUND_TYPE,
+    {'s', false, SOUND_TYPE, "kro-render -s FILE...         sounds: FILE.mid", ".mid", EARLIER_OUTPUTS, "",
         convertSoundFile},
-    {'a', false, "kro-render -a FILE...         sounds: FILE.wav", ".wav", EARLIER_OUTPUTS, "", SOUND_TYPE,
+    {'a', false, SOUND_TYPE, "kro-render -a FILE...         sounds: FILE.wav", ".wav", EARLIER_OUTPUTS, "",
         renderWavFile},
-    {'c', false, "kro-render -c FILE.txt...     listings back to logics: FILE", "", {}, ".txt", -1,
+    {'c', false, -1, "kro-render -c FILE.txt...     listings back to logics: FILE", "", {}, ".txt",
         assembleListingFile},
-    {'g', false, "kro-render -g DIR...          gallery: DIR/index.html, DIR/manifest.json", "", {}, "", -1, nullptr},
+    {'g', false, -1, "kro-render -g DIR...          gallery: DIR/index.html, DIR/manifest.json", "", {}, "", nullptr},
 };
 
 // A line on standard error when the input is named as a resource of

@@ -27,6 +27,7 @@ Exits 77 (skipped) with one line when scummvm, Xvfb, xdotool, ImageMagick or
 python3-pil are missing; scripts/deps.sh test installs them.
 """
 
+import argparse
 import os
 import shutil
 import subprocess
@@ -221,15 +222,12 @@ def poll(screen, what, test):
 
 
 def main():
-    args = sys.argv[1:]
-    screenshot = None
-    if "--screenshot" in args:
-        at = args.index("--screenshot")
-        screenshot = os.path.abspath(args[at + 1])
-        del args[at:at + 2]
-    if len(args) != 4:
-        sys.exit(__doc__)
-    kro, render, pack, demo = (os.path.abspath(a) for a in args)
+    parser = argparse.ArgumentParser(description="The demo game played in ScummVM.")
+    for name in ("kro", "kro_render", "kro_pack", "demo_dir"):
+        parser.add_argument(name, type=os.path.abspath)
+    parser.add_argument("--screenshot", type=os.path.abspath, help="where to keep room 1's screenshot")
+    args = parser.parse_args()
+    kro, render, pack, demo, screenshot = args.kro, args.kro_render, args.kro_pack, args.demo_dir, args.screenshot
     missing = [name for name in ("scummvm", "Xvfb", "xdotool", "import") if tool(name) is None]
     if missing:
         print(f"skipped: {', '.join(missing)} missing (bash scripts/deps.sh test installs scummvm, xvfb, xdotool "

@@ -57,7 +57,7 @@ Files expectRoundTrip(const Files& game, const std::string& sig)
     kt::TempDir packed;
     kt::RunResult result = pack(original.path, {"-s", sig, "-o", packed.path.string()});
     EXPECT_EQ(result.status, 0) << result.err;
-    const Files packedGame = gameOf(packed.path);
+    Files packedGame = gameOf(packed.path);
     EXPECT_EQ(kt::runKro(packed.path, {"-a"}).status, 0);
     EXPECT_TRUE(layoutOf(packed.path) == layout) << "the layout after the round trip";
 
