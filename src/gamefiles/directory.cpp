@@ -4,7 +4,6 @@
 #include "common/bytes.h"
 #include "common/game_file.h"
 
-
 namespace {
 
 std::uint8_t dirByte(GameFile& dirFile, long long pos)

@@ -9,7 +9,6 @@ struct GameFile;
 enum AgiFileType : int { LOGIC = 0, PICTURE = 1, VIEW = 2, SOUND = 3 };
 constexpr AgiFileType AGI_FILE_TYPES[] = {LOGIC, PICTURE, VIEW, SOUND};
 
-
 // A directory entry: the volume number in the high nibble of the first byte,
 // then the 20-bit position of the record, most significant bits first.
 // Three 0xFF bytes mean that there is no resource with this number.
