@@ -283,8 +283,8 @@ void packFigures(const std::string& kro, const fs::path& large, const fs::path& 
         packTimes.push_back(p);
         ratios.push_back(p / c);
     }
-    std::uintmax_t before = 0;
-    std::uintmax_t after = 0;
+    unsigned long long before = 0;
+    unsigned long long after = 0;
     for (const auto& entry : fs::directory_iterator(large))
         if (entry.path().filename().string().find("VOL.") != std::string::npos)
             before += entry.file_size();
@@ -294,7 +294,7 @@ void packFigures(const std::string& kro, const fs::path& large, const fs::path& 
     std::printf("\nkro-pack of the large game's %zu resource files: median %.2f ms; kro-pack / cat of the same files "
                 "into one, per round: %s   (target: at most 1.50)\n",
         count, median(packTimes) * 1e3, spread(ratios).c_str());
-    std::printf("  the packed volumes: %ju bytes, the game's own %ju   (target: no larger)\n", after, before);
+    std::printf("  the packed volumes: %llu bytes, the game's own %llu   (target: no larger)\n", after, before);
 }
 
 int main(int argc, char** argv)

@@ -61,7 +61,7 @@ int main(int argc, char** argv)
             input.insert(input.end(), bytes.begin(), bytes.end());
             std::string label = name;
             std::replace(label.begin(), label.end(), '/', '-');
-            seed(folder, "fuzz_pack", label.c_str(), input);
+            seed(folder, "fuzz_pack", label, input);
         }
     }
     seed(folder, "fuzz_render_picture", "picture", gw::makePicture(7, 800));

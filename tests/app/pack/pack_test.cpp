@@ -377,6 +377,8 @@ TEST(Pack, EveryProblemIsReportedAndNothingWritten)
             "kro-pack: LOGIC/LOGIC.4: too long for a volume record: 65536 bytes, at most 65535\n"
             "kro-pack: SOUND/SOUND.01: not a resource number: 0 to 255 without leading zeros\n",
             1},
+        {"a resource that cannot be read", {{"LOGIC/LOGIC.3/", {}}}, {"-s", "X"}, logics + "Error.\n",
+            "kro-pack: LOGIC/LOGIC.3: cannot be read: Is a directory\n", 1},
         {"too long once compressed", {{"VIEW/VIEW.2", random}}, {"-s", "X"},
             "Packing LOGIC files... 0 resources.\nPacking PICTURE files... 0 resources.\nPacking VIEW files... "
             "Error.\n",
