@@ -73,7 +73,12 @@ Files expectRoundTrip(const Files& game, const std::string& sig)
 TEST(Pack, TheRoundTripOfEveryGame)
 {
     {
-        SCOPED_TRACE("the demo");
+        SCOPED_TRACE("the bundled demo");
+        const Files demo = kt::readTree(KRO_DEMO_DIR);
+        EXPECT_TRUE(expectRoundTrip(demo, "DEMO") == demo) << "the demo is kro-pack's own output";
+    }
+    {
+        SCOPED_TRACE("the fixture game");
         const Files packed = expectRoundTrip(gw::fixtureGame().files, "DEMO");
         EXPECT_EQ(packed.count("OBJECT"), 1u);
         EXPECT_TRUE(packed.at("OBJECT") == gw::fixtureGame().files.at("OBJECT"));
