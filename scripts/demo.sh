@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds kro and runs kro -a in a fresh copy of the demo game, a new folder
+# Builds kro (and kro-pack, to put a changed game back together) and runs
+# kro -a in a fresh copy of the demo game, a new folder
 # kro-demo-XXXXXX in the temporary folder ($TMPDIR or /tmp), which stays
 # for the reader to look at; its name is printed at the end.
 #   bash scripts/demo.sh            kro -a, then the files it wrote
@@ -14,8 +15,8 @@ render=false
 gallery=false
 [ "${1:-}" = "--render" ] && render=true
 [ "${1:-}" = "--gallery" ] && render=true && gallery=true
-targets=kro
-$render && targets="kro kro-render"
+targets="kro kro-pack"
+$render && targets="kro kro-pack kro-render"
 # CMake and a compiler (and libpng for the images), installed when missing.
 bash "$top/scripts/deps.sh" "$($render && echo render || echo demo)"
 # The plain demo needs no libpng: CMake's warning that it is missing is not
