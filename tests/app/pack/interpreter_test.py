@@ -20,8 +20,12 @@ are found, not assumed, and colours match within a small tolerance. Then:
 2. room 1 as kro-render draws it, but for the player's character: a small
    patch of differences, the size of one cel;
 3. "look" and Enter: a message box again, not a changed room;
-4. the right arrow held: room 2's picture, polled once a second for up to
-   half a minute (the player walks about 17 logical pixels a second).
+4. "open door" and Enter: a message box, then room 1 with its doorway drawn
+   dark where the picture has the closed door;
+5. the right arrow held: room 2's picture, polled once a second for up to
+   half a minute (the player walks about 17 logical pixels a second);
+6. the left arrow held: room 1 again, its door still open (a flag keeps
+   it).
 
 Exits 77 (skipped) with one line when scummvm, Xvfb, xdotool, ImageMagick or
 python3-pil are missing; scripts/deps.sh test installs them.
@@ -206,6 +210,28 @@ def is_message_box(shot, top, diffs):
         right - left < WIDTH and area < 0.6 * WIDTH * COMPARED_ROWS
 
 
+# Where the open door's view is drawn into room 1, in logical pixels, and
+# the dark doorway inside it, right of the leaf that stands at its left.
+DOOR_VIEW = (71, 56, 90, 100)
+DOORWAY = (75, 58, 90, 100)
+
+
+def room_with_open_door(top, room1):
+    """Room 1 as drawn but for the player and its doorway, dark."""
+    def test(shot):
+        diffs = differences(shot, top, room1)
+        view_left, view_top, view_right, view_bottom = DOOR_VIEW
+        outside = [(x, y) for x, y in diffs
+                   if not (view_left <= x < view_right and view_top <= y < view_bottom)]
+        left, upper, right, lower = DOORWAY
+        seen = logical(shot, top)
+        dark = sum(1 for x in range(left, right) for y in range(upper, lower) if max(seen[y][x]) <= 16)
+        area = (right - left) * (lower - upper)
+        return (dark >= 0.95 * area and is_player(outside),
+                f"{dark} of the doorway's {area} pixels dark; outside it " + describe(outside))
+    return test
+
+
 def poll(screen, what, test):
     """Screenshots once a second until test(shot) holds, for up to
     POLL_SECONDS; fails with what the last one showed."""
@@ -284,12 +310,31 @@ def main():
         print("look: a message box over room 1")
         screen.keys("key", "Return")
 
+        # "open door": its answer in a box, then the doorway drawn into the
+        # room, dark where kro-render's picture has the closed door.
+        screen.keys("type", "--delay", "60", "open door")
+        screen.keys("key", "Return")
+        poll(screen, "the answer to open door, in a message box",
+             lambda shot: (is_message_box(shot, top, differences(shot, top, room1)),
+                           describe(differences(shot, top, room1))))
+        screen.keys("key", "Return")
+        poll(screen, "room 1 with its door open", room_with_open_door(top, room1))
+        print("open door: the doorway drawn into room 1")
+
         screen.keys("keydown", "Right")
         try:
             shot = poll(screen, "room 2, walking right", room_with_player(room2))
         finally:
             screen.keys("keyup", "Right")
         print("room 2 as kro-render draws it, with the player: " + describe(differences(shot, top, room2)))
+
+        # Back at the left edge: room 1, its door still open.
+        screen.keys("keydown", "Left")
+        try:
+            poll(screen, "room 1 again, its door still open", room_with_open_door(top, room1))
+        finally:
+            screen.keys("keyup", "Left")
+        print("back in room 1: the door is still open")
     except AssertionError as failure:
         print(f"FAILED: {failure}")
         return 1
