@@ -261,7 +261,10 @@ void packFigures(const std::string& kro, const fs::path& large, const fs::path& 
     std::size_t count = 0;
     for (const char* type : {"LOGIC", "PICTURE", "VIEW", "SOUND"})
         for (const auto& entry : fs::directory_iterator(layout / type)) {
-            files += " " + std::string(type) + "/" + entry.path().filename().string();
+            files += ' ';
+            files += type;
+            files += '/';
+            files += entry.path().filename().string();
             count++;
         }
     files += " OBJECT.NEW WORDS.TXT";
