@@ -42,34 +42,6 @@ Bytes hex(std::string_view text)
 
 Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-namespace {
-
-struct BitWriter {
-    Bytes out;
-    std::uint64_t bits = 0;
-    int count = 0;
-    void put(unsigned code, int width)
-    {
-        bits |= static_cast<std::uint64_t>(code) << count;
-        count += width;
-        while (count >= 8) {
-            out.push_back(static_cast<std::uint8_t>(bits));
-            bits >>= 8;
-            count -= 8;
-        }
-    }
-    Bytes finish()
-    {
-        if (count > 0)
-            out.push_back(static_cast<std::uint8_t>(bits));
-        count = 0;
-        bits = 0;
-        return out;
-    }
-};
-
-}  // namespace
-
 Bytes lzwEncode(const Bytes& data)
 {
     thread_local LzwEncoder encoder;
@@ -80,10 +52,16 @@ Bytes lzwEncode(const Bytes& data)
 
 Bytes packCodes(const std::vector<std::pair<unsigned, int>>& codes)
 {
-    BitWriter writer;
+    std::size_t bits = 0;
+    for (auto [code, width] : codes)
+        bits += static_cast<std::size_t>(width);
+    Bytes out(bits / 8 + 1);
+    LzwCodeWriter writer{out.data()};
     for (auto [code, width] : codes)
         writer.put(code, width);
-    return writer.finish();
+    writer.finish();
+    out.resize(writer.length);
+    return out;
 }
 
 Bytes compressPicture(const Bytes& v2Picture)

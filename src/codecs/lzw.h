@@ -48,6 +48,33 @@ constexpr std::size_t LZW_LITERALS_ROOM = 256 + 16;
 // string longer than the decode stack).
 bool expand(LzwTables& tables, std::span<const std::uint8_t> input, std::span<std::uint8_t> output, int fileLength);
 
+// Codes packed least significant bit first, each at the width given with
+// it, into out, which has room for them all (and a byte more).
+struct LzwCodeWriter {
+    std::uint8_t* out;
+    std::size_t length = 0;
+    std::uint64_t bits = 0;
+    int count = 0;
+
+    void put(unsigned code, int width)
+    {
+        bits |= static_cast<std::uint64_t>(code) << count;
+        count += width;
+        while (count >= 8) {
+            out[length++] = static_cast<std::uint8_t>(bits);
+            bits >>= 8;
+            count -= 8;
+        }
+    }
+    void finish()
+    {
+        if (count > 0)
+            out[length++] = static_cast<std::uint8_t>(bits);
+        count = 0;
+        bits = 0;
+    }
+};
+
 // The encoder's dictionary, one per thread that compresses: an open-
 // addressed table of the (entry, byte) pairs stored since the last start-
 // over, each slot the pair and its entry's code in one word (0: empty).

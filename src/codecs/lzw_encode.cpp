@@ -3,33 +3,6 @@
 
 namespace {
 
-// Codes packed least significant bit first, into out, which has room for
-// the longest stream the data can give.
-struct CodeWriter {
-    std::uint8_t* out;
-    std::size_t length = 0;
-    std::uint64_t bits = 0;
-    int count = 0;
-
-    void put(unsigned code, int width)
-    {
-        bits |= static_cast<std::uint64_t>(code) << count;
-        count += width;
-        while (count >= 8) {
-            out[length++] = static_cast<std::uint8_t>(bits);
-            bits >>= 8;
-            count -= 8;
-        }
-    }
-    void finish()
-    {
-        if (count > 0)
-            out[length++] = static_cast<std::uint8_t>(bits);
-        count = 0;
-        bits = 0;
-    }
-};
-
 // The width the expander reads the code at, from the number of codes read
 // since the last 256 (which is the first of them): it widens to 10 bits as
 // it stores entry 511 and to 11 as it stores entry 1023, one code after the
@@ -56,7 +29,7 @@ void lzwEncode(LzwEncoder& encoder, std::span<const std::uint8_t> data, std::vec
     // the first and last codes: each at most 11 bits.
     const std::size_t mostCodes = data.size() + data.size() / (LZW_ENTRIES_END - LZW_FIRST_ENTRY) + 4;
     stream.resize((mostCodes * LZW_LAST_WIDTH + 7) / 8 + 1);
-    CodeWriter writer{stream.data()};
+    LzwCodeWriter writer{stream.data()};
     int codes = 0;
     auto emit = [&](unsigned code) { writer.put(code, widthAt(codes++)); };
 

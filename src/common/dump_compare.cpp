@@ -50,7 +50,6 @@ bool openOlder(DumpFile& file, const std::string& name)
     file.sameUpTo = 0;
     file.sameChange[0] = facts.st_ctim.tv_sec;
     file.sameChange[1] = facts.st_ctim.tv_nsec;
-    file.held.clear();
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -234,6 +235,28 @@ TEST(DumpFile, ANewFileHoldsOnlyItsOwnBytes)
             }
         }
     }
+}
+
+TEST(DumpFile, TheSameBytesPastWhatIsHeldKeepTheOlderFile)
+{
+    // Past what is held in memory the new file is started and written while
+    // the comparing goes on; when every byte turns out the same, the older
+    // file is kept all the same and the started one leaves nothing behind.
+    kt::TempDir dir;
+    const gw::Bytes same = repeated(DumpFile::SAME_HELD_MAX + 300000, 5);
+    writeOlder(dir, same);
+    struct stat before = {};
+    ASSERT_EQ(::stat((dir.path / "OUT").c_str(), &before), 0);
+    DumpFile file;
+    ASSERT_TRUE(openDumpFile(file, (dir.path / "OUT").string()));
+    for (std::size_t at = 0; at < same.size(); at += 400000)
+        writeDump(file, same.data() + at, std::min<std::size_t>(400000, same.size() - at));
+    ASSERT_TRUE(closeDumpFile(file));
+    struct stat after = {};
+    ASSERT_EQ(::stat((dir.path / "OUT").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_TRUE(kt::readTree(dir.path) == (gw::Files{{"OUT", same}}));
+    EXPECT_GT(std::filesystem::last_write_time(dir.path / "OUT"), Clock::now() - std::chrono::minutes(30));
 }
 
 TEST(DumpFile, AnOlderFileIsKeptOnlyUnderItsOwnNameAlone)

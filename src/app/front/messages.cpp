@@ -1,9 +1,13 @@
 // The programs' error lines: the program's own name, then what is wrong.
 #include "app/front/messages.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "common/report.h"
+
+std::string systemReason(int error) { return std::strerror(error != 0 ? error : EIO); }
 
 std::string errorLine(std::string_view what)
 {

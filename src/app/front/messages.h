@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+// The system's reason for the error (an errno value), EIO's when there is
+// none.
+std::string systemReason(int error);
+
 // "NAME: what\n", NAME the program's own (setProgramName).
 std::string errorLine(std::string_view what);
 

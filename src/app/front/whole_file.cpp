@@ -2,16 +2,10 @@
 #include "app/front/whole_file.h"
 
 #include <cerrno>
-#include <cstring>
 
+#include "app/front/messages.h"
 #include "common/dump_file.h"
 #include "common/game_file.h"
-
-namespace {
-
-std::string reason(int error) { return std::strerror(error != 0 ? error : EIO); }
-
-}  // namespace
 
 ReadResult readWhole(const std::string& path, std::size_t limit, InputBytes& bytes, std::string& why)
 {
@@ -20,9 +14,9 @@ ReadResult readWhole(const std::string& path, std::size_t limit, InputBytes& byt
     if (!openGameFile(file, path)) {
         // A folder, a device or a pipe opens but is no file to read.
         if (errno != 0)
-            why = reason(errno);
+            why = systemReason(errno);
         else if (nameIsFolder(path))
-            why = reason(EISDIR);
+            why = systemReason(EISDIR);
         else
             why = "not a regular file";
         return ReadResult::FAILED;
@@ -34,7 +28,7 @@ ReadResult readWhole(const std::string& path, std::size_t limit, InputBytes& byt
     bytes.resize(static_cast<std::size_t>(file.size));
     errno = 0;
     if (readAt(file, 0, bytes.data(), bytes.size()) != bytes.size()) {
-        why = reason(errno);
+        why = systemReason(errno);
         return ReadResult::FAILED;
     }
     return ReadResult::WHOLE;

@@ -75,8 +75,6 @@ std::string joined(const std::string& folder, std::string_view name)
     return path;
 }
 
-std::string reason(int error) { return std::strerror(error != 0 ? error : EIO); }
-
 std::string grouped(unsigned long long number)
 {
     std::string digits = std::to_string(number);
@@ -293,7 +291,7 @@ std::vector<std::string> staleVolumes(const std::string& out, const std::string&
 bool writeOutputs(const Options& options, std::vector<Output>& outputs, const std::vector<std::string>& stale)
 {
     auto failed = [&](const Output& output) {
-        printError("cannot write " + joined(options.out, output.name) + ": " + reason(output.file->error));
+        printError("cannot write " + joined(options.out, output.name) + ": " + systemReason(output.file->error));
         return false;
     };
     for (Output& output : outputs) {
@@ -312,7 +310,7 @@ bool writeOutputs(const Options& options, std::vector<Output>& outputs, const st
         if (i + 1 == outputs.size()) {
             for (const std::string& name : stale)
                 if (::unlink(joined(options.out, name).c_str()) != 0 && errno != ENOENT) {
-                    printError("cannot remove " + joined(options.out, name) + ": " + reason(errno));
+                    printError("cannot remove " + joined(options.out, name) + ": " + systemReason(errno));
                     return false;
                 }
         }
@@ -332,14 +330,14 @@ int packMain(int argc, char** argv)
 
     int error = 0;
     if (!isFolder(options.dir, error)) {
-        printError("cannot read " + options.dir + ": " + reason(error));
+        printError("cannot read " + options.dir + ": " + systemReason(error));
         return 1;
     }
     if (!isFolder(options.out, error)) {
         if (error == ENOENT)
             printError(missingOutputFolder(options.out));
         else
-            printError("cannot write into " + options.out + ": " + reason(error));
+            printError("cannot write into " + options.out + ": " + systemReason(error));
         return 1;
     }
     if (!options.v2 && options.sig.empty()) {
@@ -459,7 +457,8 @@ int packMain(int argc, char** argv)
     if (options.v2) {
         for (int type = LOGIC; type <= SOUND; type++)
             directories.push_back(typeDirectory(records, type));
-        directoryNames = "LOGDIR, PICDIR, VIEWDIR, SNDDIR";
+        for (const char* name : V2_DIRECTORIES)
+            directoryNames += directoryNames.empty() ? name : std::string(", ") + name;
     } else {
         directories.push_back(combinedDirectory(records));
         directoryNames = options.sig + "DIR";

@@ -2,11 +2,13 @@
 // resources once every rendering is made.
 #include "app/render/gallery_index.h"
 
-#include "app/front/messages.h"
 #include "app/render/gallery_pages.h"
 #include "common/markup.h"
+#include "common/report.h"
 
 namespace {
+
+using namespace gallery;
 
 // An image of the file's width and height, shown shownWidth wide where
 // that is given (and the room allows).
@@ -37,9 +39,9 @@ void appendResource(std::string& html, const Resource& resource)
     }
     if (failed) {
         std::string reason = resource.outcome.error;
-        const std::string prefix = errorLine("");
-        if (reason.rfind(prefix.substr(0, prefix.size() - 1), 0) == 0)
-            reason.erase(0, prefix.size() - 1);
+        const std::string prefix = std::string(programName()) + ": ";
+        if (reason.rfind(prefix, 0) == 0)
+            reason.erase(0, prefix.size());
         if (!reason.empty() && reason.back() == '\n')
             reason.pop_back();
         html += "<p class=\"meta\">";

@@ -11,6 +11,10 @@
 
 #include "app/front/runner.h"
 
+// Its names stand in a namespace of their own: LOGIC and the rest are
+// the game files' resource types elsewhere.
+namespace gallery {
+
 enum Kind { LOGIC, PICTURE, VIEW, SOUND, KINDS };
 
 inline constexpr int SAMPLE_RATE = 44100;    // of the WAV files
@@ -77,3 +81,5 @@ inline std::string statusOf(const Resource& resource)
 }
 
 inline bool damaged(const Resource& resource) { return resource.outcome.text != "Done.\n"; }
+
+}  // namespace gallery

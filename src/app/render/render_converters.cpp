@@ -24,11 +24,9 @@
 
 namespace {
 
-std::string reason(int error) { return std::strerror(error != 0 ? error : EIO); }
-
 void failWriting(Outcome& outcome, const std::string& output, int error)
 {
-    failWith(outcome, "cannot write " + output + ": " + reason(error));
+    failWith(outcome, "cannot write " + output + ": " + systemReason(error));
     outcome.writeFailed = true;
 }
 

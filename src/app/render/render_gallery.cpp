@@ -35,6 +35,8 @@
 
 namespace {
 
+using namespace gallery;
+
 // What the logic pages link to: the logics whose listing was written, and
 // every view and sound.
 PageLinks pageLinks(const Gallery& gallery)

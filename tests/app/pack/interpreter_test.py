@@ -197,17 +197,15 @@ def is_player(diffs):
 
 
 def is_message_box(shot, top, diffs):
-    """A message box: one large rectangle of differences, mostly white,
-    and the rest of the room as drawn."""
+    """A message box: differences that stay inside one large rectangle short
+    of the whole room (the rest of the room as drawn), mostly white."""
     left, box_top, right, bottom = box(diffs)
-    if right - left < 60 or bottom - box_top < 12:
+    width, height = right - left, bottom - box_top
+    if width < 60 or height < 12 or width >= WIDTH or width * height >= 0.6 * WIDTH * COMPARED_ROWS:
         return False
     seen = logical(shot, top)
-    inside = [(x, y) for x, y in diffs if left <= x < right and box_top <= y < bottom]
-    white = sum(1 for x, y in inside if min(seen[y][x]) >= 240)
-    area = (right - left) * (bottom - box_top)
-    return len(inside) == len(diffs) and white >= 0.5 * len(inside) and len(diffs) <= area and \
-        right - left < WIDTH and area < 0.6 * WIDTH * COMPARED_ROWS
+    white = sum(1 for x, y in diffs if min(seen[y][x]) >= 240)
+    return white >= 0.5 * len(diffs)
 
 
 # Where the open door's view is drawn into room 1, in logical pixels, and
