@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "common/dump_file_parts.h"
+#include "common/file_switch.h"
 #include "common/paths.h"
 
 namespace {
@@ -176,6 +177,10 @@ void removeLeftoversOnce(const std::string& name)
 
 void removeLeftoverTemporaries(const std::string& folder)
 {
+    // A switch that a stopped run left holds hidden files of that run that
+    // are still needed: they go when the switch is finished or undone.
+    if (switchJournalIn(folder))
+        return;
     const int saved = errno;
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {

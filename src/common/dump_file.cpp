@@ -88,41 +88,6 @@ FolderFacts folderFacts(const std::string& folder)
     return facts;
 }
 
-// Gives the file a hidden temporary name beside name, .<name>.kro<pid>-<n>,
-// so that the rename stays within one folder: tries n = 0, 1, ... until make
-// succeeds with a name nobody has. False when make fails for another
-// reason. A name near the longest one the folder holds is cut short in the
-// temporary name, so that the temporary name fits wherever the name does.
-bool withTempName(DumpFile& file, const std::string& name, bool (*make)(DumpFile&))
-{
-    static const std::string pid = std::to_string(::getpid());
-    const std::string_view folder = folderPart(name);
-    const std::string_view base = baseName(name);
-    std::size_t longest = folderFacts(folderOf(name)).nameMax;
-    for (int attempt = 0; attempt < 100; attempt++) {
-        std::string tail = ".kro" + pid;
-        tail += "-";
-        tail += std::to_string(attempt);
-        std::size_t room = longest > tail.size() + 1 ? longest - tail.size() - 1 : 0;
-        std::string tempName(folder);
-        tempName += ".";
-        tempName += base.substr(0, room);
-        tempName += tail;
-        enterSection();
-        bool made = takeSlot(file, tempName) && make(file);
-        int error = errno;
-        if (!made)
-            releaseSlot(file);
-        leaveSection();
-        if (made)
-            return true;
-        errno = error;
-        if (error != EEXIST)
-            return false;
-    }
-    return false;
-}
-
 bool createTempFile(DumpFile& file)
 {
     file.fd = ::open(file.tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -275,6 +240,45 @@ void stopComparing(DumpFile& file)
 
 }  // namespace
 
+namespace dump_parts {
+
+// Gives the file a hidden temporary name beside name, .<name>.kro<pid>-<n>,
+// so that the rename stays within one folder: tries n = 0, 1, ... until make
+// succeeds with a name nobody has. False when make fails for another
+// reason. A name near the longest one the folder holds is cut short in the
+// temporary name, so that the temporary name fits wherever the name does.
+bool withTempName(DumpFile& file, const std::string& name, bool (*make)(DumpFile&))
+{
+    static const std::string pid = std::to_string(::getpid());
+    const std::string_view folder = folderPart(name);
+    const std::string_view base = baseName(name);
+    std::size_t longest = folderFacts(folderOf(name)).nameMax;
+    for (int attempt = 0; attempt < 100; attempt++) {
+        std::string tail = ".kro" + pid;
+        tail += "-";
+        tail += std::to_string(attempt);
+        std::size_t room = longest > tail.size() + 1 ? longest - tail.size() - 1 : 0;
+        std::string tempName(folder);
+        tempName += ".";
+        tempName += base.substr(0, room);
+        tempName += tail;
+        enterSection();
+        bool made = takeSlot(file, tempName) && make(file);
+        int error = errno;
+        if (!made)
+            releaseSlot(file);
+        leaveSection();
+        if (made)
+            return true;
+        errno = error;
+        if (error != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+}  // namespace dump_parts
+
 DumpFile::~DumpFile() { dropFile(*this); }
 
 bool openDumpFile(DumpFile& file, const std::string& name)
@@ -363,6 +367,10 @@ bool stageDumpFile(DumpFile& file)
         ok = withTempName(file, file.finalName, [](DumpFile& f) { return linkAnonymous(f, f.tempName); });
         file.anonymous = false;
     }
+    // On the disk before it is named in a switch's journal: a switch that
+    // a power loss stops is finished from these bytes.
+    if (ok)
+        ok = ::fsync(file.fd) == 0;
     if (ok) {
         ok = ::close(file.fd) == 0;
         file.fd = -1;

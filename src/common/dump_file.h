@@ -62,11 +62,13 @@ void writeDump(DumpFile& file, const std::uint8_t* data, std::size_t count);
 bool closeDumpFile(DumpFile& file);
 
 // For outputs that must all be written before any takes its place: stage
-// completes the file under a private temporary name (or, when its bytes
-// are those of the older file, leaves that as it is) without naming it;
-// place then gives it its name, one rename, or keeps the older file with
-// its time set to now. A staged file that is dropped instead leaves
-// nothing. Each returns false with error set, and the file dropped.
+// completes the file under a private temporary name, flushed to the disk
+// (or, when its bytes are those of the older file, leaves that as it is)
+// without naming it; place then gives it its name, one rename, or keeps
+// the older file with its time set to now. A staged file that is dropped
+// instead leaves nothing. Each returns false with error set, and the file
+// dropped. A set of staged files is put in place as one by switchFiles
+// (file_switch.h).
 bool stageDumpFile(DumpFile& file);
 bool placeDumpFile(DumpFile& file);
 

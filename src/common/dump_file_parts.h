@@ -22,6 +22,12 @@ void releaseSlot(DumpFile& file);
 // The leftovers of ended runs in the folder of name, removed once a run.
 void removeLeftoversOnce(const std::string& name);
 
+// Gives the file a hidden temporary name beside name, .<name>.kro<pid>-<n>,
+// listed for the signal cleanup, and has make create the file under it
+// (dump_file.cpp). False with errno when make fails for another reason than
+// a name that is taken.
+bool withTempName(DumpFile& file, const std::string& name, bool (*make)(DumpFile&));
+
 // The older file of the name (dump_compare.cpp): opened for comparing when
 // it can be kept at all, compared piece by piece, and kept.
 bool openOlder(DumpFile& file, const std::string& name);

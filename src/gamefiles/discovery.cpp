@@ -43,6 +43,11 @@ bool loadGameSigIn(const char* folder, GameSig& gameSig)
         if (!it->is_regular_file(typeError))
             continue;
         const std::string name = it->path().filename().string();
+        // Hidden files are never the game's: the listing leaves them out,
+        // as it does the temporaries and journals of kro and kro-pack
+        // (.BIGDIR.kro123-0, .kro-switch).
+        if (name.empty() || name[0] == '.')
+            continue;
         overlayPrefix(dirString, name, "DIR");
         overlayPrefix(volString, name, "VOL.0");
     }

@@ -71,11 +71,17 @@ bool makeRecord(
     // Equal lengths would read as a record stored as it stands.
     if (record.stored.size() == resource.size())
         record.stored.push_back(0);
-    if (record.stored.size() > LARGEST_RESOURCE) {
-        why = "does not fit a volume record once compressed";
-        return false;
+    if (record.stored.size() <= LARGEST_RESOURCE)
+        return true;
+    // Bytes that LZW makes longer than a record holds go in as they stand
+    // (equal lengths), which kro and interpreters read for every type but
+    // a plain logic: its text would be taken for enciphered.
+    if (type != LOGIC) {
+        record.stored.assign(resource.begin(), resource.end());
+        return true;
     }
-    return true;
+    why = "does not fit a volume record once compressed";
+    return false;
 }
 
 void makeV2Record(int type, std::span<const std::uint8_t> resource, PackRecord& record)

@@ -36,8 +36,9 @@ constexpr std::size_t LARGEST_RESOURCE = 65535;
 // without text counts as plain. Enciphered terminators are never zero.
 bool logicTextIsPlain(std::span<const std::uint8_t> logic);
 
-// A version-3 record of the resource (at most LARGEST_RESOURCE bytes);
-// false with why when its LZW stream is too long for a record.
+// A version-3 record of the resource (at most LARGEST_RESOURCE bytes). A
+// resource whose LZW stream is too long for a record is stored as it
+// stands; false with why when it is a plain logic, which cannot be.
 bool makeRecord(
     LzwEncoder& encoder, int type, std::span<const std::uint8_t> resource, PackRecord& record, std::string& why);
 // A version-2 record: the bytes as they stand, a plain logic's message

@@ -44,6 +44,17 @@ bool readWordLine(std::string_view line, Word& word, std::string& why)
     return true;
 }
 
+// The bytes a word's record takes from the word before it in its list: as
+// many leading bytes as the two share, but at most its length less one,
+// since a record holds at least one character.
+std::size_t prefixCount(const std::string& previous, const std::string& word)
+{
+    std::size_t same = 0;
+    while (same < previous.size() && same < word.size() && previous[same] == word[same])
+        same++;
+    return same == word.size() ? same - 1 : same;
+}
+
 }  // namespace
 
 bool readWordsListing(std::span<const std::uint8_t> bytes, WordLists& lists, std::vector<WordsNote>& problems,
@@ -88,10 +99,24 @@ bool readWordsListing(std::span<const std::uint8_t> bytes, WordLists& lists, std
             continue;
         }
         const int letter = next - 1;
+        std::vector<Word>& list = lists[static_cast<std::size_t>(letter)];
+        // Every reader of WORDS.TOK ends a list at a record whose prefix
+        // count is 0 after the list's first: such a word would lose itself
+        // and every word after it under the heading.
+        if (!list.empty() && prefixCount(list.back().text, word.text) == 0) {
+            problem("\"" + word.text + "\" would end the list of " + heading(letter) + " for every reader: " +
+                    (word.text.size() == 1 ? "a one-letter word goes first under its heading"
+                                           : "it shares no first byte with \"" + list.back().text + "\" before it"));
+            continue;
+        }
         if (lowered(word.text[0]) != static_cast<char>('a' + letter))
             warnings.push_back({number,
                 "\"" + word.text + "\" stands under " + heading(letter) + ", where the game will not look for it"});
-        lists[static_cast<std::size_t>(letter)].push_back(std::move(word));
+        if (std::any_of(word.text.begin(), word.text.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+            warnings.push_back({number, "\"" + word.text +
+                                            "\" has a capital letter: interpreters match what a player types in "
+                                            "lower case, so it never matches"});
+        list.push_back(std::move(word));
     }
     if (next < 26)
         problems.push_back({number + 1, "expected \"" + heading(next) + "\""});
@@ -111,13 +136,7 @@ bool writeWordsTok(const WordLists& lists, std::vector<std::uint8_t>& out)
         out[2 * letter + 1] = static_cast<std::uint8_t>(out.size());
         const std::string* previous = nullptr;
         for (const Word& word : list) {
-            std::size_t same = 0;
-            if (previous != nullptr) {
-                while (same < previous->size() && same < word.text.size() && (*previous)[same] == word.text[same])
-                    same++;
-                if (same == word.text.size())
-                    same--;  // a record holds at least one character
-            }
+            const std::size_t same = previous != nullptr ? prefixCount(*previous, word.text) : 0;
             out.push_back(static_cast<std::uint8_t>(same));
             for (std::size_t i = same; i < word.text.size(); i++) {
                 auto b = static_cast<std::uint8_t>((static_cast<std::uint8_t>(word.text[i]) ^ 0x7F) & 0x7F);

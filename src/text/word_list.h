@@ -25,9 +25,13 @@ struct WordsNote {
 // lack it), the 26 headings "*** A" to "*** Z" in order, each followed by
 // its letter's words as "NUMBER WORD" (the number in decimal, leading zeros
 // allowed, 0 to 65535; one blank; the word, 1 to 49 bytes from 0x20 to
-// 0x7E). Every line that breaks the form is a problem; a word that does not
-// begin with its heading's letter is a warning, and stands where it is.
-// Returns whether there were no problems.
+// 0x7E). Every line that breaks the form is a problem, and so is a word
+// whose record would get prefix count 0 after its list's first (a
+// one-letter word, a word that shares no first byte with the word before
+// it), since every reader ends the list there. A word that does not begin
+// with its heading's letter, or that has a capital letter (players' input
+// is matched in lower case), is a warning, and stands where it is. Returns
+// whether there were no problems.
 bool readWordsListing(std::span<const std::uint8_t> text, WordLists& lists, std::vector<WordsNote>& problems,
     std::vector<WordsNote>& warnings);
 

@@ -29,6 +29,19 @@
 //   KRO_TEST_NEW_LIMIT=N     operator new throws std::bad_alloc for blocks
 //                            of more than N bytes (not under the sanitizers,
 //                            whose operator new is in the program itself)
+//   KRO_TEST_STEP=N          the Nth call that changes a folder or flushes a
+//                            file (rename, link, linkat, unlink, unlinkat,
+//                            fsync, fdatasync) is preceded by the signal
+//                            KRO_TEST_STEP_SIGNAL (KILL, INT or TERM; KILL
+//                            when not set): a stop at each step in turn
+//   KRO_TEST_STEP_COUNT=PATH the number of such calls is written to PATH at
+//                            the exit
+//   KRO_TEST_EPERM=NAME      rename, link, linkat, unlink and unlinkat of a
+//                            path whose last part is NAME fail with EPERM, as
+//                            for an immutable file or another user's in a
+//                            folder with the sticky bit
+//   KRO_TEST_NO_FSYNC=1      fsync() and fdatasync() do nothing and succeed:
+//                            for timing what the flushes cost
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -118,6 +131,51 @@ bool failingRead(int fd)
 
 template <typename F> F real(const char* name) { return reinterpret_cast<F>(dlsym(RTLD_NEXT, name)); }
 
+std::atomic<long> steps = 0;
+
+// One more step; the signal first when it is the one KRO_TEST_STEP names.
+void step()
+{
+    static const long stopAt = [] {
+        const char* setting = std::getenv("KRO_TEST_STEP");
+        return setting != nullptr ? std::atol(setting) : 0L;
+    }();
+    const long number = ++steps;
+    if (number != stopAt)
+        return;
+    const char* name = std::getenv("KRO_TEST_STEP_SIGNAL");
+    int sig = SIGKILL;
+    if (name != nullptr && std::strcmp(name, "INT") == 0)
+        sig = SIGINT;
+    else if (name != nullptr && std::strcmp(name, "TERM") == 0)
+        sig = SIGTERM;
+    std::raise(sig);
+}
+
+__attribute__((destructor)) void reportSteps()
+{
+    const char* path = std::getenv("KRO_TEST_STEP_COUNT");
+    if (path == nullptr)
+        return;
+    if (FILE* out = std::fopen(path, "w")) {
+        std::fprintf(out, "%ld\n", steps.load());
+        std::fclose(out);
+    }
+}
+
+// Whether a change of path is refused as KRO_TEST_EPERM says.
+bool refused(const char* path)
+{
+    const char* name = std::getenv("KRO_TEST_EPERM");
+    if (name == nullptr || path == nullptr)
+        return false;
+    const char* slash = std::strrchr(path, '/');
+    if (std::strcmp(slash != nullptr ? slash + 1 : path, name) != 0)
+        return false;
+    errno = EPERM;
+    return true;
+}
+
 int openWith(const char* which, const char* path, int flags, va_list args)
 {
     mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(args, int)) : 0;
@@ -154,6 +212,9 @@ extern "C" int futimens(int fd, const struct timespec times[2])
 
 extern "C" int rename(const char* from, const char* to)
 {
+    step();
+    if (refused(from) || refused(to))
+        return -1;
     raiseAt("rename");
     if (const char* wait = std::getenv("KRO_TEST_RENAME_WAIT_MS"))
         ::usleep(static_cast<useconds_t>(std::atoi(wait)) * 1000);
@@ -164,6 +225,9 @@ extern "C" int rename(const char* from, const char* to)
 
 extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, int flags)
 {
+    step();
+    if (refused(from) || refused(to))
+        return -1;
     raiseAt("linkat");
     if ((flags & AT_EMPTY_PATH) && std::getenv("KRO_TEST_NO_EMPTY_PATH") != nullptr) {
         errno = ENOENT;
@@ -172,6 +236,56 @@ extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, 
     using Linkat = int (*)(int, const char*, int, const char*, int);
     static Linkat next = real<Linkat>("linkat");
     return next(fromDir, from, toDir, to, flags);
+}
+
+extern "C" int link(const char* from, const char* to)
+{
+    step();
+    if (refused(from) || refused(to))
+        return -1;
+    using Link = int (*)(const char*, const char*);
+    static Link next = real<Link>("link");
+    return next(from, to);
+}
+
+extern "C" int unlink(const char* path)
+{
+    step();
+    if (refused(path))
+        return -1;
+    using Unlink = int (*)(const char*);
+    static Unlink next = real<Unlink>("unlink");
+    return next(path);
+}
+
+extern "C" int unlinkat(int dir, const char* path, int flags)
+{
+    step();
+    if (refused(path))
+        return -1;
+    using Unlinkat = int (*)(int, const char*, int);
+    static Unlinkat next = real<Unlinkat>("unlinkat");
+    return next(dir, path, flags);
+}
+
+extern "C" int fsync(int fd)
+{
+    step();
+    if (std::getenv("KRO_TEST_NO_FSYNC") != nullptr)
+        return 0;
+    using Fsync = int (*)(int);
+    static Fsync next = real<Fsync>("fsync");
+    return next(fd);
+}
+
+extern "C" int fdatasync(int fd)
+{
+    step();
+    if (std::getenv("KRO_TEST_NO_FSYNC") != nullptr)
+        return 0;
+    using Fsync = int (*)(int);
+    static Fsync next = real<Fsync>("fdatasync");
+    return next(fd);
 }
 
 extern "C" int open(const char* path, int flags, ...)

@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "app/kro/operations.h"
+#include "common/file_switch.h"
+#include "common/folder_lock.h"
 #include "common/report.h"
 #include "gamefiles/buffers.h"
 #include "gamefiles/directory.h"
@@ -152,6 +155,18 @@ int dispatch(int argc, char** argv)
 int kroMain(int argc, char** argv)
 {
     V2CONV = 0;
+    // The game is read only while no kro-pack writes it, and after a
+    // switch of its files that a stopped kro-pack left is finished.
+    FolderLock lock;
+    lockFolder(lock, ".", false);
+    std::string why;
+    const LeftSwitch left = finishLeftSwitch(".", lock.held, why);
+    if (left != LeftSwitch::NONE) {
+        std::fprintf(stderr, "kro: %s\n", leftSwitchLine(left, ".", why).c_str());
+        std::fflush(stderr);
+    }
+    if (left == LeftSwitch::STUCK)
+        return STATUS_FAILED;
     int status;
     try {
         status = dispatch(argc, argv);

@@ -1,5 +1,7 @@
 // kro-pack's entry.
+#include <cstdio>
 #include <malloc.h>
+#include <new>
 
 #include "app/pack/pack_program.h"
 #include "common/dump_file.h"
@@ -23,7 +25,11 @@ int main(int argc, char** argv)
     try {
         return packMain(argc, argv);
     } catch (const FatalExit& fatalExit) {
-        // Standard output could not be written.
+        // Standard output could not be written, before anything changed.
         return fatalExit.status;
+    } catch (const std::bad_alloc&) {
+        // Every output still unfinished has gone with its owner on the way.
+        std::fputs("kro-pack: out of memory: nothing was changed\n", stderr);
+        return 1;
     }
 }

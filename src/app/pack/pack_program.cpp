@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <new>
+#include <sched.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -19,11 +21,15 @@
 #include "app/front/messages.h"
 #include "app/front/whole_file.h"
 #include "common/dump_file.h"
+#include "common/file_switch.h"
+#include "common/folder_lock.h"
+#include "common/game_file.h"
 #include "common/report.h"
 #include "common/resource_names.h"
 #include "gamefiles/directory.h"
 #include "gamefiles/discovery.h"
 #include "gamefiles/pack.h"
+#include "logic/logic_listing.h"
 #include "text/text_cipher.h"
 #include "text/word_list.h"
 
@@ -39,10 +45,15 @@ const char* const USAGE = "Usage: kro-pack [-2] [-s SIG] [-o OUT] [DIR]\n"
                           "           (without it, that of the game in OUT, else in DIR)\n"
                           "  -2       a version-2 game: LOGDIR, PICDIR, VIEWDIR, SNDDIR, VOL.0, ...\n"
                           "  -o OUT   the folder to write the game in (it must exist)\n"
-                          "  -h, --help  this usage;  --version  the version\n";
+                          "  --drop   let resources go that the game holds and DIR lacks (and keep the\n"
+                          "           game's OBJECT and WORDS.TOK where DIR lacks OBJECT.NEW or WORDS.TXT)\n"
+                          "  -h, --help  this usage;  --version  the version\n"
+                          "Status: 0 the game written; 1 nothing changed, for the reason given; 2 a wrong\n"
+                          "command line; 3 the game written, but standard output failed.\n";
 
 struct Options {
     bool v2 = false;
+    bool drop = false;
     std::string sig;
     std::string out;
     std::string dir = ".";
@@ -55,6 +66,7 @@ struct Problem {
 };
 
 constexpr int OBJECT_STEP = 4;
+constexpr int PACK_WRITTEN_UNREPORTED = 3;  // the game written, standard output failed
 constexpr int WORDS_STEP = 5;
 
 struct Input {
@@ -62,6 +74,22 @@ struct Input {
     int number = 0;
     std::string name;  // TYPE/TYPE.N
     InputBytes bytes;
+};
+
+// A resource's listing in its type's folder, TYPE/TYPE.N.txt.
+struct Listing {
+    int type = 0;
+    int number = 0;
+    std::string name;
+};
+
+// What a game already in a folder holds: the resources its directory
+// names, and its side files.
+struct Held {
+    std::array<std::vector<bool>, 4> numbers;
+    long count = 0;
+    bool object = false;
+    bool words = false;
 };
 
 std::string joined(const std::string& folder, std::string_view name)
@@ -118,11 +146,17 @@ int readOptions(int argc, char** argv, Options& options)
             optionsEnd = true;
         } else if (!optionsEnd && arg == "-2") {
             options.v2 = true;
+        } else if (!optionsEnd && arg == "--drop") {
+            options.drop = true;
         } else if (!optionsEnd && (arg == "-s" || arg == "-o")) {
             if (i + 1 >= argc)
                 return usageError(arg == "-s" ? "-s needs a signature" : "-o needs a folder");
             const std::string value = argv[++i];
             if (arg == "-o") {
+                // An empty name is a variable left unset, never the folder
+                // read: packing over the source would be its mistake.
+                if (value.empty())
+                    return usageError("-o needs a folder, not an empty name");
                 options.out = value;
             } else {
                 if (!validSig(value))
@@ -135,6 +169,8 @@ int readOptions(int argc, char** argv, Options& options)
         } else if (dirGiven) {
             return usageError("one folder to read, not two: " + options.dir + " and " + arg);
         } else {
+            if (arg.empty())
+                return usageError("the folder to read has an empty name");
             options.dir = arg;
             dirGiven = true;
         }
@@ -165,7 +201,8 @@ bool fileExists(const std::string& path)
 
 // The resources of one type, in number order; a missing type folder holds
 // none.
-void readType(const Options& options, int type, std::vector<Input>& inputs, std::vector<Problem>& problems)
+void readType(const Options& options, int type, std::vector<Input>& inputs, std::vector<Listing>& listings,
+    std::vector<Problem>& problems)
 {
     const char* name = RESOURCE_TYPES[static_cast<std::size_t>(type)];
     const std::string folder = joined(options.dir, name);
@@ -181,6 +218,12 @@ void readType(const Options& options, int type, std::vector<Input>& inputs, std:
         if (number < 0) {
             if (misnumberedResource(file, name))
                 badNames.push_back(file);
+            constexpr std::string_view LISTING = ".txt";
+            if (file.size() > LISTING.size() && file.ends_with(LISTING)) {
+                const int listed = resourceNumber(std::string_view(file).substr(0, file.size() - 4), name);
+                if (listed >= 0)
+                    listings.push_back({type, listed, std::string(name) + "/" + file});
+            }
             continue;
         }
         inputs.push_back({type, number, std::string(name) + "/" + file, {}});
@@ -215,6 +258,17 @@ bool readResource(const Options& options, Input& input, std::string& problem)
     return read == ReadResult::WHOLE;
 }
 
+// The processors this process may run on (a pinning, a container's
+// share), not all that the machine has.
+unsigned usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // The resources read and their records made on every core, in the bytes
 // one core gives: each thread takes the next resource and keeps its own
 // encoder. failures[i] is resource i's problem, if any.
@@ -230,23 +284,29 @@ void makeRecords(const Options& options, std::vector<Input>& inputs, std::vector
             Input& input = inputs[i];
             PackRecord& record = records[i];
             record.type = input.type;
-            if (!readResource(options, input, failures[i]))
-                continue;
-            if (options.v2) {
-                makeV2Record(input.type, input.bytes, record);
-            } else {
-                if (!encoder)
-                    encoder = std::make_unique<LzwEncoder>();
-                std::string why;
-                if (!makeRecord(*encoder, input.type, input.bytes, record, why))
-                    failures[i] = input.name + ": " + why;
-            }
             record.number = input.number;
+            // Memory that runs out is that resource's problem: the run
+            // ends with nothing changed.
+            try {
+                if (!readResource(options, input, failures[i]))
+                    continue;
+                if (options.v2) {
+                    makeV2Record(input.type, input.bytes, record);
+                } else {
+                    if (!encoder)
+                        encoder = std::make_unique<LzwEncoder>();
+                    std::string why;
+                    if (!makeRecord(*encoder, input.type, input.bytes, record, why))
+                        failures[i] = input.name + ": " + why;
+                }
+            } catch (const std::bad_alloc&) {
+                failures[i] = input.name + ": out of memory";
+            }
             // The bytes are in the record now.
             InputBytes().swap(input.bytes);
         }
     };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = usableCores();
     std::vector<std::thread> threads;
     try {
         for (unsigned t = 1; t < cores && t < inputs.size(); t++)
@@ -285,15 +345,17 @@ std::vector<std::string> staleVolumes(const std::string& out, const std::string&
     return stale;
 }
 
-// Writes every output whole beside its place, then puts them in place, the
-// directory file (the last output) last, with the stale volumes removed
-// just before it. Returns false with the reason printed.
+// Writes every output whole beside its place, then switches them all in
+// as one, the directory files last, with the stale volumes removed just
+// before them. Returns false with the reason printed: nothing in OUT has
+// changed then.
 bool writeOutputs(const Options& options, std::vector<Output>& outputs, const std::vector<std::string>& stale)
 {
     auto failed = [&](const Output& output) {
         printError("cannot write " + joined(options.out, output.name) + ": " + systemReason(output.file->error));
         return false;
     };
+    std::vector<DumpFile*> files;
     for (Output& output : outputs) {
         const std::string path = joined(options.out, output.name);
         if (nameIsFolder(path)) {
@@ -305,19 +367,141 @@ bool writeOutputs(const Options& options, std::vector<Output>& outputs, const st
         writeDump(*output.file, output.bytes->data(), output.bytes->size());
         if (!stageDumpFile(*output.file))
             return failed(output);
+        files.push_back(output.file.get());
     }
-    for (std::size_t i = 0; i < outputs.size(); i++) {
-        if (i + 1 == outputs.size()) {
-            for (const std::string& name : stale)
-                if (::unlink(joined(options.out, name).c_str()) != 0 && errno != ENOENT) {
-                    printError("cannot remove " + joined(options.out, name) + ": " + systemReason(errno));
-                    return false;
-                }
-        }
-        if (!placeDumpFile(*outputs[i].file))
-            return failed(outputs[i]);
+    std::string why;
+    if (!switchFiles(options.out, files, stale, why)) {
+        printError(why);
+        return false;
     }
     return true;
+}
+
+// The entries of a directory file that name a resource, numbers from 0.
+void heldEntries(const std::string& path, int type, bool combined, Held& held)
+{
+    GameFile dir;
+    if (!openGameFile(dir, path))
+        return;
+    const long length = combined ? directoryLength(dir, static_cast<AgiFileType>(type)) : getLength(dir);
+    std::vector<bool>& numbers = held.numbers[static_cast<std::size_t>(type)];
+    for (long number = 0; 3 * (number + 1) <= length; number++) {
+        DirEntry entry = NO_ENTRY;
+        if (combined) {
+            entry = readEntry(dir, static_cast<AgiFileType>(type), static_cast<int>(number));
+        } else {
+            const int at = static_cast<int>(3 * number);
+            entry = {static_cast<std::uint8_t>(byteAt(dir, at)), static_cast<std::uint8_t>(byteAt(dir, at + 1)),
+                static_cast<std::uint8_t>(byteAt(dir, at + 2))};
+        }
+        if (isEmptyEntry(entry))
+            continue;
+        if (numbers.size() <= static_cast<std::size_t>(number))
+            numbers.resize(static_cast<std::size_t>(number) + 1, false);
+        if (!numbers[static_cast<std::size_t>(number)])
+            held.count++;
+        numbers[static_cast<std::size_t>(number)] = true;
+    }
+}
+
+// What the game of signature sig in folder holds, or with v2 the version-2
+// game there.
+void heldByGame(const std::string& folder, const std::string& sig, bool v2, Held& held)
+{
+    for (int type = LOGIC; type <= SOUND; type++) {
+        if (v2)
+            heldEntries(joined(folder, V2_DIRECTORIES[type]), type, false, held);
+        else
+            heldEntries(joined(folder, sig + "DIR"), type, true, held);
+    }
+    held.object = held.object || fileExists(joined(folder, "OBJECT"));
+    held.words = held.words || fileExists(joined(folder, "WORDS.TOK"));
+}
+
+// Each resource that a game held lacks in DIR, each side file it has that
+// DIR has not in its listed form: a problem, unless --drop lets them go.
+void missingInputs(const Options& options, const Held& held, const std::string& where,
+    const std::vector<Input>& inputs, bool hasObject, bool hasWords, std::vector<Problem>& problems)
+{
+    if (options.drop)
+        return;
+    if (inputs.empty() && !hasObject && !hasWords && held.count > 0) {
+        // A folder that kro -a never ran in: one line, not one a resource.
+        problems.push_back({LOGIC, "nothing to pack in " + options.dir +
+                                       ": no resource files, OBJECT.NEW or WORDS.TXT, but the game in " + where +
+                                       " has " + std::to_string(held.count) +
+                                       " resources: kro -a there writes them (--drop packs without them)"});
+        return;
+    }
+    std::array<std::vector<bool>, 4> there;
+    for (const Input& input : inputs) {
+        std::vector<bool>& numbers = there[static_cast<std::size_t>(input.type)];
+        if (numbers.size() <= static_cast<std::size_t>(input.number))
+            numbers.resize(static_cast<std::size_t>(input.number) + 1, false);
+        numbers[static_cast<std::size_t>(input.number)] = true;
+    }
+    for (int type = LOGIC; type <= SOUND; type++) {
+        const std::vector<bool>& numbers = held.numbers[static_cast<std::size_t>(type)];
+        const std::vector<bool>& have = there[static_cast<std::size_t>(type)];
+        for (std::size_t number = 0; number < numbers.size(); number++) {
+            if (!numbers[number] || (number < have.size() && have[number]))
+                continue;
+            const std::string name = resourceFileName(type, static_cast<int>(number));
+            problems.push_back({type, std::string(RESOURCE_TYPES[static_cast<std::size_t>(type)]) + "/" + name +
+                                          ": not there, but the game in " + where + " has " + name +
+                                          " (kro -a writes it; --drop packs without it)"});
+        }
+    }
+    if (held.object && !hasObject)
+        problems.push_back({OBJECT_STEP, "OBJECT.NEW: not there, but the game in " + where +
+                                             " has OBJECT (kro -o writes it; --drop keeps the game's OBJECT)"});
+    if (held.words && !hasWords)
+        problems.push_back({WORDS_STEP, "WORDS.TXT: not there, but the game in " + where +
+                                            " has WORDS.TOK (kro -w writes it; --drop keeps the game's WORDS.TOK)"});
+}
+
+bool newerThan(const struct stat& a, const struct stat& b)
+{
+    return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
+                                                : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+}
+
+// A listing newer than its resource, or one without a resource, means an
+// assembly that failed or was forgotten. A logic listing that is what the
+// logic lists as (kro-render -l just wrote it) is no such sign.
+std::vector<std::string> listingWarnings(const Options& options, const std::vector<Listing>& listings)
+{
+    std::vector<std::string> warnings;
+    for (const Listing& listing : listings) {
+        const std::string type = RESOURCE_TYPES[static_cast<std::size_t>(listing.type)];
+        const std::string resource = type + "/" + resourceFileName(listing.type, listing.number);
+        struct stat listed = {};
+        struct stat made = {};
+        if (::stat(joined(options.dir, listing.name).c_str(), &listed) != 0)
+            continue;
+        if (::stat(joined(options.dir, resource).c_str(), &made) != 0) {
+            warnings.push_back(listing.name + " has no " + resource +
+                               " beside it: assemble it with kro-render -c, or it is not in the game");
+            continue;
+        }
+        if (!newerThan(listed, made))
+            continue;
+        if (listing.type == LOGIC) {
+            InputBytes text;
+            InputBytes logic;
+            std::string why;
+            if (readWhole(joined(options.dir, listing.name), LARGEST_SIDE_FILE, text, why) == ReadResult::WHOLE &&
+                readWhole(joined(options.dir, resource), LARGEST_RESOURCE, logic, why) == ReadResult::WHOLE) {
+                const LogicListing again =
+                    listLogic(logic, resourceFileName(listing.type, listing.number), TEXT_KEY);
+                if (again.text.size() == text.size() && std::equal(text.begin(), text.end(), again.text.begin()))
+                    continue;
+            }
+        }
+        warnings.push_back(listing.name + " is newer than " + resource +
+                           " and says otherwise: assemble it with kro-render -c, or its changes are not in the game");
+    }
+    return warnings;
 }
 
 }  // namespace
@@ -340,6 +524,28 @@ int packMain(int argc, char** argv)
             printError("cannot write into " + options.out + ": " + systemReason(error));
         return 1;
     }
+
+    // No other kro or kro-pack reads or writes either folder meanwhile, and
+    // a switch that a stopped run left in one is finished first.
+    const bool oneFolder = sameFolder(options.dir, options.out);
+    FolderLock firstLock;
+    FolderLock secondLock;
+    const bool outFirst = oneFolder || locksBefore(options.out, options.dir);
+    lockFolder(firstLock, outFirst ? options.out : options.dir, true);
+    if (!oneFolder)
+        lockFolder(secondLock, outFirst ? options.dir : options.out, true);
+    for (const std::string& folder : {options.out, options.dir}) {
+        std::string why;
+        const FolderLock& lock = (folder == options.out) == outFirst ? firstLock : secondLock;
+        const LeftSwitch left = finishLeftSwitch(folder, lock.held, why);
+        if (left != LeftSwitch::NONE)
+            printError(leftSwitchLine(left, folder, why));
+        if (left == LeftSwitch::STUCK)
+            return 1;
+        if (oneFolder)
+            break;
+    }
+
     if (!options.v2 && options.sig.empty()) {
         GameSig found{};
         for (const std::string& folder : {options.out, options.dir}) {
@@ -357,8 +563,30 @@ int packMain(int argc, char** argv)
     // Every input read and checked before anything is written.
     std::vector<Problem> problems;
     std::vector<Input> inputs;
+    std::vector<Listing> listings;
     for (int type = LOGIC; type <= SOUND; type++)
-        readType(options, type, inputs, problems);
+        readType(options, type, inputs, listings, problems);
+    const std::string objectPath = joined(options.dir, "OBJECT.NEW");
+    const bool hasObject = fileExists(objectPath);
+    const std::string wordsPath = joined(options.dir, "WORDS.TXT");
+    const bool hasWords = fileExists(wordsPath);
+
+    // Nothing that the game to be replaced holds, or the game that DIR was
+    // taken from, is lost unless --drop says so.
+    {
+        Held replaced;
+        heldByGame(options.out, options.sig, options.v2, replaced);
+        const std::size_t before = problems.size();
+        missingInputs(options, replaced, options.out, inputs, hasObject, hasWords, problems);
+        GameSig found{};
+        if (!oneFolder && problems.size() == before) {
+            Held source;
+            if (loadGameSigIn(options.dir.c_str(), found) && found[0] != '\0')
+                heldByGame(options.dir, found.data(), false, source);
+            heldByGame(options.dir, "", true, source);
+            missingInputs(options, source, options.dir, inputs, hasObject, hasWords, problems);
+        }
+    }
     std::vector<PackRecord> records;
     std::vector<std::string> failures;
     makeRecords(options, inputs, records, failures);
@@ -373,8 +601,6 @@ int packMain(int argc, char** argv)
     if (placed < records.size())
         problems.push_back({records[placed].type, "the game does not fit 16 volumes of 1 MiB"});
 
-    const std::string objectPath = joined(options.dir, "OBJECT.NEW");
-    const bool hasObject = fileExists(objectPath);
     InputBytes objectBytes;
     std::vector<std::uint8_t> object;
     if (hasObject) {
@@ -386,8 +612,6 @@ int packMain(int argc, char** argv)
             cipherBytes(object, TEXT_KEY);
         }
     }
-    const std::string wordsPath = joined(options.dir, "WORDS.TXT");
-    const bool hasWords = fileExists(wordsPath);
     std::vector<std::uint8_t> tok;
     std::vector<WordsNote> wordWarnings;
     if (hasWords) {
@@ -416,12 +640,14 @@ int packMain(int argc, char** argv)
         say("%lld resource%s.\n", static_cast<long long>(count), count == 1 ? "" : "s");
     }
     if (failedStep < 0 || failedStep >= OBJECT_STEP) {
-        if (hasObject) {
+        // A side file that is missing while the game has it is its step's
+        // problem, and the step's line says so.
+        if (hasObject || failedStep == OBJECT_STEP) {
             say("Enciphering OBJECT.NEW as OBJECT... ");
             if (failedStep != OBJECT_STEP)
                 say("Done.\n");
         }
-        if (hasWords && failedStep != OBJECT_STEP) {
+        if ((hasWords || failedStep == WORDS_STEP) && failedStep != OBJECT_STEP) {
             say("Converting WORDS.TXT to WORDS.TOK... ");
             if (failedStep != WORDS_STEP)
                 say("Done.\n");
@@ -435,6 +661,8 @@ int packMain(int argc, char** argv)
     }
     for (const WordsNote& note : wordWarnings)
         printError("WORDS.TXT:" + std::to_string(note.line) + ": " + note.text);
+    for (const std::string& warning : listingWarnings(options, listings))
+        printError(warning);
     if (!hasObject && !fileExists(joined(options.out, "OBJECT")))
         printError("no OBJECT.NEW: the game has no OBJECT, and interpreters will not find it");
     if (!hasWords && !fileExists(joined(options.out, "WORDS.TOK")))
@@ -471,7 +699,14 @@ int packMain(int argc, char** argv)
     // last of them is the one placed after the stale volumes are gone.
     if (!writeOutputs(options, outputs, staleVolumes(options.out, volumePrefix, volumes.size())))
         return 1;
-    say("Wrote %s and %zu volume%s (%s bytes in all).\n", directoryNames.c_str(), volumes.size(),
-        volumes.size() == 1 ? "" : "s", grouped(total).c_str());
+    // The game is switched: from here on no status may say that nothing
+    // changed.
+    try {
+        say("Wrote %s and %zu volume%s (%s bytes in all).\n", directoryNames.c_str(), volumes.size(),
+            volumes.size() == 1 ? "" : "s", grouped(total).c_str());
+    } catch (const FatalExit&) {
+        printError("the game in " + options.out + " was written, but this report of it could not be");
+        return PACK_WRITTEN_UNREPORTED;
+    }
     return 0;
 }

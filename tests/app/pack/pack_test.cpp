@@ -144,6 +144,12 @@ Files edgeLayout()
     files["VIEW/VIEW.0"] = {};
     files["VIEW/VIEW.3"] = gw::makeText(4, 60000);
     files["VIEW/VIEW.1.bak"] = gw::bytesOf("passed over");
+    // Bytes that LZW makes longer than a record holds: stored as they are.
+    Bytes random(65535);
+    std::mt19937 draw(7);
+    for (std::uint8_t& b : random)
+        b = static_cast<std::uint8_t>(draw());
+    files["VIEW/VIEW.4"] = random;
     // Six equal bytes make a stream of six bytes: it gets one more.
     files["SOUND/SOUND.7"] = Bytes(6, 'x');
     return files;
@@ -155,11 +161,14 @@ TEST(Pack, EdgeCasesOfTheLayout)
     const Files layout = edgeLayout();
     gw::writeFiles(dir.path, layout);
     gw::writeFiles(dir.path, {{"out/", {}}});
+    // A listing older than its logic is passed over in silence.
+    const auto logicTime = std::filesystem::last_write_time(dir.path / "LOGIC/LOGIC.2");
+    std::filesystem::last_write_time(dir.path / "LOGIC/LOGIC.2.txt", logicTime - std::chrono::hours(1));
     kt::RunResult result = pack(dir.path, {"-s", "EDGE", "-o", "out"});
     EXPECT_EQ(
         result.out,
         "Packing LOGIC files... 4 resources.\nPacking PICTURE files... 3 resources.\n"
-        "Packing VIEW files... 2 resources.\nPacking SOUND files... 1 resource.\n"
+        "Packing VIEW files... 3 resources.\nPacking SOUND files... 1 resource.\n"
         "Wrote EDGEDIR and 1 volume (" +
             [&] {
                 std::size_t total = 0;
@@ -186,6 +195,9 @@ TEST(Pack, EdgeCasesOfTheLayout)
     EXPECT_EQ(records[1][0]->compType, 0x80);
     EXPECT_EQ(records[3][7]->stored.size(), 7u) << "a stream as long as the sound, and one byte more";
     EXPECT_EQ(records[2][0]->decompSize, 0);
+    ASSERT_TRUE(records[2].size() == 5 && records[2][4]);
+    EXPECT_EQ(records[2][4]->stored.size(), 65535u) << "incompressible: as it stands, the two lengths equal";
+    EXPECT_EQ(records[2][4]->decompSize, 65535);
 
     // kro -a there gives the resources back, the rest passed over.
     ASSERT_EQ(kt::runKro(dir.path / "out", {"-a"}).status, 1) << "no OBJECT and WORDS.TOK";
@@ -233,7 +245,7 @@ TEST(Pack, AVersionTwoGame)
             checked++;
         }
     }
-    EXPECT_EQ(checked, 10);
+    EXPECT_EQ(checked, 11);
     EXPECT_FALSE(v3.at("LOGIC.0") == layout.at("LOGIC/LOGIC.0")) << "-l2 enciphered the text";
 }
 
@@ -329,12 +341,17 @@ TEST(Pack, WordsReadBack)
     EXPECT_EQ(kt::text(kt::readTree(dir.path)["WORDS.TXT"]),
         listing({{'A', "001 a\n002 ab\n002 ab\n65535 abc\n"}, {'L', "020 look\n021 lo\n"}, {'Z', "100 zz\n"}}));
 
-    // A word under another letter is written where it stands, with a line.
-    gw::writeFiles(dir.path, {{"WORDS.TXT", gw::bytesOf(listing({{'A', "005 apple\n006 Zebra\n"}}))}});
+    // A word under another letter is written where it stands, with a line,
+    // and so is one that a player's input, matched in lower case, never
+    // matches.
+    gw::writeFiles(dir.path, {{"WORDS.TXT", gw::bytesOf(listing({{'A', "006 zebra\n005 zap\n"}, {'B', "7 Bee\n"}}))}});
     result = pack(dir.path, {"-s", "W"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err,
-        "kro-pack: WORDS.TXT:3: \"Zebra\" stands under *** A, where the game will not look for it\n"
+        "kro-pack: WORDS.TXT:2: \"zebra\" stands under *** A, where the game will not look for it\n"
+        "kro-pack: WORDS.TXT:3: \"zap\" stands under *** A, where the game will not look for it\n"
+        "kro-pack: WORDS.TXT:5: \"Bee\" has a capital letter: interpreters match what a player types in lower "
+        "case, so it never matches\n"
         "kro-pack: no OBJECT.NEW: the game has no OBJECT, and interpreters will not find it\n");
 }
 
@@ -361,6 +378,8 @@ TEST(Pack, EveryProblemIsReportedAndNothingWritten)
     std::mt19937 draw(7);
     for (std::uint8_t& b : random)
         b = static_cast<std::uint8_t>(draw());
+    Bytes plainRandom = random;
+    plainRandom[0] = plainRandom[1] = 0xFF;
     Files tooManyVolumes;
     for (int n = 0; n < 241; n++)
         tooManyVolumes["VIEW/VIEW." + std::to_string(n)] = Bytes(65535, 0);
@@ -384,10 +403,10 @@ TEST(Pack, EveryProblemIsReportedAndNothingWritten)
             1},
         {"a resource that cannot be read", {{"LOGIC/LOGIC.3/", {}}}, {"-s", "X"}, logics + "Error.\n",
             "kro-pack: LOGIC/LOGIC.3: cannot be read: Is a directory\n", 1},
-        {"too long once compressed", {{"VIEW/VIEW.2", random}}, {"-s", "X"},
-            "Packing LOGIC files... 0 resources.\nPacking PICTURE files... 0 resources.\nPacking VIEW files... "
-            "Error.\n",
-            "kro-pack: VIEW/VIEW.2: does not fit a volume record once compressed\n", 1},
+        // A plain logic (its message section past the end) cannot go in as
+        // it stands: its text would be taken for enciphered.
+        {"a plain logic too long once compressed", {{"LOGIC/LOGIC.2", plainRandom}}, {"-s", "X"},
+            logics + "Error.\n", "kro-pack: LOGIC/LOGIC.2: does not fit a volume record once compressed\n", 1},
         {"more than 16 volumes", tooManyVolumes, {"-2"},
             "Packing LOGIC files... 0 resources.\nPacking PICTURE files... 0 resources.\nPacking VIEW files... "
             "Error.\n",
@@ -408,10 +427,25 @@ TEST(Pack, EveryProblemIsReportedAndNothingWritten)
             "kro-pack: WORDS.TXT:7: a word is 1 to 49 bytes from 0x20 to 0x7E\n"),
         wordsCase("too many words", listing({{'A', manyWords}}),
             "kro-pack: WORDS.TXT holds too many words for 16-bit offsets\n"),
+        // Every reader ends a list at a prefix count of 0 after its first
+        // record: each word that would get one is an error of its line.
+        wordsCase("words that would end their list early",
+            listing({{'A', "1 an\n2 a\n3 axe\n4 Apple\n5 zebra\n"}, {'B', "6 b\n7 b\n"}}),
+            "kro-pack: WORDS.TXT:3: \"a\" would end the list of *** A for every reader: a one-letter word goes "
+            "first under its heading\n"
+            "kro-pack: WORDS.TXT:5: \"Apple\" would end the list of *** A for every reader: it shares no first byte "
+            "with \"axe\" before it\n"
+            "kro-pack: WORDS.TXT:6: \"zebra\" would end the list of *** A for every reader: it shares no first byte "
+            "with \"axe\" before it\n"
+            "kro-pack: WORDS.TXT:9: \"b\" would end the list of *** B for every reader: a one-letter word goes "
+            "first under its heading\n"),
         // Wrong command lines.
         {"an unknown option", {}, {"-x"}, "", wrong("unknown option -x"), 2},
         {"-s without its value", {}, {"-s"}, "", wrong("-s needs a signature"), 2},
         {"-o without its value", {}, {"-o"}, "", wrong("-o needs a folder"), 2},
+        // kro-pack -o "$OUT" with OUT unset would pack over the source.
+        {"-o with an empty name", {}, {"-o", "", "-s", "X"}, "", wrong("-o needs a folder, not an empty name"), 2},
+        {"an empty folder name", {}, {"-s", "X", ""}, "", wrong("the folder to read has an empty name"), 2},
         {"a signature too long", {}, {"-s", "ABCDEF"}, "",
             wrong("-s takes 1 to 5 letters or digits, without DIR, not ABCDEF"), 2},
         {"a signature with DIR", {}, {"-s", "XDIR"}, "",
