@@ -40,6 +40,9 @@
 //                            path whose last part is NAME fail with EPERM, as
 //                            for an immutable file or another user's in a
 //                            folder with the sticky bit
+//   KRO_TEST_EPERM_ONLY=CALL with KRO_TEST_EPERM: only that call refuses
+//                            (rename, link or unlink; linkat and unlinkat
+//                            count as link and unlink)
 //   KRO_TEST_NO_FSYNC=1      fsync() and fdatasync() do nothing and succeed:
 //                            for timing what the flushes cost
 #include <array>
@@ -163,11 +166,14 @@ __attribute__((destructor)) void reportSteps()
     }
 }
 
-// Whether a change of path is refused as KRO_TEST_EPERM says.
-bool refused(const char* path)
+// Whether call's change of path is refused as KRO_TEST_EPERM says.
+bool refused(const char* call, const char* path)
 {
     const char* name = std::getenv("KRO_TEST_EPERM");
     if (name == nullptr || path == nullptr)
+        return false;
+    const char* only = std::getenv("KRO_TEST_EPERM_ONLY");
+    if (only != nullptr && std::strcmp(only, call) != 0)
         return false;
     const char* slash = std::strrchr(path, '/');
     if (std::strcmp(slash != nullptr ? slash + 1 : path, name) != 0)
@@ -213,7 +219,7 @@ extern "C" int futimens(int fd, const struct timespec times[2])
 extern "C" int rename(const char* from, const char* to)
 {
     step();
-    if (refused(from) || refused(to))
+    if (refused("rename", from) || refused("rename", to))
         return -1;
     raiseAt("rename");
     if (const char* wait = std::getenv("KRO_TEST_RENAME_WAIT_MS"))
@@ -226,7 +232,7 @@ extern "C" int rename(const char* from, const char* to)
 extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, int flags)
 {
     step();
-    if (refused(from) || refused(to))
+    if (refused("link", from) || refused("link", to))
         return -1;
     raiseAt("linkat");
     if ((flags & AT_EMPTY_PATH) && std::getenv("KRO_TEST_NO_EMPTY_PATH") != nullptr) {
@@ -241,7 +247,7 @@ extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, 
 extern "C" int link(const char* from, const char* to)
 {
     step();
-    if (refused(from) || refused(to))
+    if (refused("link", from) || refused("link", to))
         return -1;
     using Link = int (*)(const char*, const char*);
     static Link next = real<Link>("link");
@@ -251,7 +257,7 @@ extern "C" int link(const char* from, const char* to)
 extern "C" int unlink(const char* path)
 {
     step();
-    if (refused(path))
+    if (refused("unlink", path))
         return -1;
     using Unlink = int (*)(const char*);
     static Unlink next = real<Unlink>("unlink");
@@ -261,7 +267,7 @@ extern "C" int unlink(const char* path)
 extern "C" int unlinkat(int dir, const char* path, int flags)
 {
     step();
-    if (refused(path))
+    if (refused("unlink", path))
         return -1;
     using Unlinkat = int (*)(int, const char*, int);
     static Unlinkat next = real<Unlinkat>("unlinkat");

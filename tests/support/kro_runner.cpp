@@ -42,8 +42,9 @@ namespace {
 std::string drain(int outFd, int errFd, std::string& err)
 {
     std::string out;
+    // A pipe that the test closed already is not waited for.
     pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-    int open = 2;
+    int open = (outFd >= 0 ? 1 : 0) + (errFd >= 0 ? 1 : 0);
     char buffer[65536];
     while (open > 0) {
         if (::poll(fds, 2, -1) < 0)

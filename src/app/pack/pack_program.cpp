@@ -471,8 +471,12 @@ bool newerThan(const struct stat& a, const struct stat& b)
 // logic lists as (kro-render -l just wrote it) is no such sign.
 std::vector<std::string> listingWarnings(const Options& options, const std::vector<Listing>& listings)
 {
+    std::vector<Listing> sorted = listings;
+    std::sort(sorted.begin(), sorted.end(), [](const Listing& a, const Listing& b) {
+        return a.type != b.type ? a.type < b.type : a.number < b.number;
+    });
     std::vector<std::string> warnings;
-    for (const Listing& listing : listings) {
+    for (const Listing& listing : sorted) {
         const std::string type = RESOURCE_TYPES[static_cast<std::size_t>(listing.type)];
         const std::string resource = type + "/" + resourceFileName(listing.type, listing.number);
         struct stat listed = {};
@@ -499,7 +503,7 @@ std::vector<std::string> listingWarnings(const Options& options, const std::vect
             }
         }
         warnings.push_back(listing.name + " is newer than " + resource +
-                           " and says otherwise: assemble it with kro-render -c, or its changes are not in the game");
+                           ": assemble it with kro-render -c, or its changes are not in the game");
     }
     return warnings;
 }
