@@ -307,8 +307,15 @@ int main(int argc, char** argv)
         gw::writeFiles(argv[2], bench::largeGame(256));
         return 0;
     }
+    // kro_game_bench --pack KRO: the kro-pack figures alone.
+    const bool packOnly = argc == 3 && std::strcmp(argv[1], "--pack") == 0;
+    if (packOnly) {
+        argv++;
+        argc--;
+    }
     if (argc < 2) {
-        std::printf("usage: kro_game_bench KRO [KRO_BENCH [DEMO_FOLDER]]\n(kro_peak_rss must stand beside KRO)\n");
+        std::printf("usage: kro_game_bench KRO [KRO_BENCH [DEMO_FOLDER]]\n       kro_game_bench --pack KRO\n"
+                    "       kro_game_bench --write-game DIR\n(kro_peak_rss must stand beside KRO)\n");
         return 2;
     }
     const std::string kro = fs::absolute(argv[1]).string();
@@ -324,6 +331,12 @@ int main(int argc, char** argv)
         const char* name;
         int entries;
     };
+    if (packOnly) {
+        gw::writeFiles(work / "games" / "large", bench::largeGame(256));
+        packFigures(kro, work / "games" / "large", work, rounds);
+        fs::remove_all(work);
+        return 0;
+    }
     const Size sizes[] = {{"quarter", 64}, {"half", 128}, {"large", 256}, {"double", 512}};
     // The games are made in a child process, so that the memory they take
     // is not this process's.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -105,10 +106,14 @@ std::string joined(const std::string& folder, std::string_view name)
 
 std::string grouped(unsigned long long number)
 {
-    std::string digits = std::to_string(number);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<std::size_t>(at), ",");
-    return digits;
+    const std::string digits = std::to_string(number);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); i++) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += ',';
+        text += digits[i];
+    }
+    return text;
 }
 
 int usageError(const std::string& wrong)
@@ -269,6 +274,24 @@ unsigned usableCores()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// Runs work on this thread and on as many more as there are usable cores,
+// but no more than there are jobs for them; each takes jobs until none is
+// left.
+void onEveryCore(std::size_t jobs, const std::function<void()>& work)
+{
+    const unsigned cores = usableCores();
+    std::vector<std::thread> threads;
+    try {
+        for (unsigned t = 1; t < cores && t < jobs; t++)
+            threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads than cores: those started and this one do it all.
+    }
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 // The resources read and their records made on every core, in the bytes
 // one core gives: each thread takes the next resource and keeps its own
 // encoder. failures[i] is resource i's problem, if any.
@@ -306,17 +329,7 @@ void makeRecords(const Options& options, std::vector<Input>& inputs, std::vector
             InputBytes().swap(input.bytes);
         }
     };
-    const unsigned cores = usableCores();
-    std::vector<std::thread> threads;
-    try {
-        for (unsigned t = 1; t < cores && t < inputs.size(); t++)
-            threads.emplace_back(work);
-    } catch (const std::system_error&) {
-        // Fewer threads than cores: those started and this one do it all.
-    }
-    work();
-    for (std::thread& thread : threads)
-        thread.join();
+    onEveryCore(inputs.size(), work);
 }
 
 // One output of the run, written and staged before any is placed.
@@ -355,19 +368,29 @@ bool writeOutputs(const Options& options, std::vector<Output>& outputs, const st
         printError("cannot write " + joined(options.out, output.name) + ": " + systemReason(output.file->error));
         return false;
     };
-    std::vector<DumpFile*> files;
-    for (Output& output : outputs) {
-        const std::string path = joined(options.out, output.name);
-        if (nameIsFolder(path)) {
-            output.file->error = EISDIR;
-            return failed(output);
+    // Written and flushed side by side: the flushes of several files wait
+    // for the disk together.
+    std::vector<char> staged(outputs.size(), 0);
+    std::atomic<std::size_t> next = 0;
+    onEveryCore(outputs.size(), [&] {
+        for (std::size_t i = next++; i < outputs.size(); i = next++) {
+            Output& output = outputs[i];
+            const std::string path = joined(options.out, output.name);
+            if (nameIsFolder(path)) {
+                output.file->error = EISDIR;
+                continue;
+            }
+            if (!openDumpFile(*output.file, path))
+                continue;
+            writeDump(*output.file, output.bytes->data(), output.bytes->size());
+            staged[i] = stageDumpFile(*output.file) ? 1 : 0;
         }
-        if (!openDumpFile(*output.file, path))
-            return failed(output);
-        writeDump(*output.file, output.bytes->data(), output.bytes->size());
-        if (!stageDumpFile(*output.file))
-            return failed(output);
-        files.push_back(output.file.get());
+    });
+    std::vector<DumpFile*> files;
+    for (std::size_t i = 0; i < outputs.size(); i++) {
+        if (staged[i] == 0)
+            return failed(outputs[i]);
+        files.push_back(outputs[i].file.get());
     }
     std::string why;
     if (!switchFiles(options.out, files, stale, why)) {
