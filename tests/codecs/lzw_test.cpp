@@ -6,6 +6,7 @@
 #include "codecs/lzw.h"
 #include "game_writer.h"
 #include "gamefiles/buffers.h"
+#include "lzw_encode_reference.h"
 #include "lzw_reference.h"
 
 namespace {
@@ -114,8 +115,18 @@ TEST_F(LzwTest, RoundTripsThroughTheEncoder)
             b = static_cast<std::uint8_t>(rng());
         inputs.push_back(random);
     }
+    // Runs and repeats, and text that starts over again and again.
+    Bytes runs;
+    for (int n = 0; runs.size() < 60000; n++)
+        runs.insert(runs.end(), 1 + rng() % 40, static_cast<std::uint8_t>(rng() % (n % 7 == 0 ? 256 : 4)));
+    inputs.push_back(runs);
+    inputs.push_back(gw::makeText(3, 30000));
+    // One encoder for all, one after another, as each thread of kro-pack
+    // uses one: what an input stored must not count for the next. And the
+    // stream the greedy definition gives, code for code.
     for (const Bytes& data : inputs) {
         Bytes stream = gw::lzwEncode(data);
+        EXPECT_TRUE(stream == gw::referenceLzwEncode(data)) << "size " << data.size();
         bool ok = false;
         EXPECT_EQ(run(stream, static_cast<int>(data.size()), data.size(), &ok), data) << "size " << data.size();
         EXPECT_TRUE(ok);
