@@ -67,7 +67,12 @@ bool makeRecord(
         record.stored.assign(resource.begin(), resource.end());
         return true;
     }
-    lzwEncode(encoder, resource, record.stored);
+    // Encoded into the encoder's own buffer, which has room for the
+    // longest stream, and kept in a block of its length: the heap that all
+    // threads share is asked for one block a record.
+    lzwEncode(encoder, resource, encoder.stream);
+    record.stored.reserve(encoder.stream.size() + 1);
+    record.stored.assign(encoder.stream.begin(), encoder.stream.end());
     // Equal lengths would read as a record stored as it stands.
     if (record.stored.size() == resource.size())
         record.stored.push_back(0);

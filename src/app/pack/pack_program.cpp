@@ -74,7 +74,6 @@ struct Input {
     int type = 0;
     int number = 0;
     std::string name;  // TYPE/TYPE.N
-    InputBytes bytes;
 };
 
 // A resource's listing in its type's folder, TYPE/TYPE.N.txt.
@@ -231,7 +230,7 @@ void readType(const Options& options, int type, std::vector<Input>& inputs, std:
             }
             continue;
         }
-        inputs.push_back({type, number, std::string(name) + "/" + file, {}});
+        inputs.push_back({type, number, std::string(name) + "/" + file});
     }
     if (error) {
         problems.push_back({type, std::string(name) + ": cannot be read: " + error.message()});
@@ -246,12 +245,12 @@ void readType(const Options& options, int type, std::vector<Input>& inputs, std:
         [](const Input& a, const Input& b) { return a.number < b.number; });
 }
 
-// Reads one resource file whole; false with the problem.
-bool readResource(const Options& options, Input& input, std::string& problem)
+// Reads one resource file whole into bytes; false with the problem.
+bool readResource(const Options& options, const Input& input, InputBytes& bytes, std::string& problem)
 {
     std::string why;
     const std::string path = joined(options.dir, input.name);
-    const ReadResult read = readWhole(path, LARGEST_RESOURCE, input.bytes, why);
+    const ReadResult read = readWhole(path, LARGEST_RESOURCE, bytes, why);
     if (read == ReadResult::TOO_LARGE) {
         struct stat facts = {};
         ::stat(path.c_str(), &facts);
@@ -274,15 +273,13 @@ unsigned usableCores()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// Runs work on this thread and on as many more as there are usable cores,
-// but no more than there are jobs for them; each takes jobs until none is
-// left.
-void onEveryCore(std::size_t jobs, const std::function<void()>& work)
+// Runs work on this thread and on more, up to most in all, but no more
+// than there are jobs for them; each takes jobs until none is left.
+void onThreads(std::size_t jobs, std::size_t most, const std::function<void()>& work)
 {
-    const unsigned cores = usableCores();
     std::vector<std::thread> threads;
     try {
-        for (unsigned t = 1; t < cores && t < jobs; t++)
+        for (std::size_t t = 1; t < most && t < jobs; t++)
             threads.emplace_back(work);
     } catch (const std::system_error&) {
         // Fewer threads than cores: those started and this one do it all.
@@ -294,7 +291,9 @@ void onEveryCore(std::size_t jobs, const std::function<void()>& work)
 
 // The resources read and their records made on every core, in the bytes
 // one core gives: each thread takes the next resource and keeps its own
-// encoder. failures[i] is resource i's problem, if any.
+// encoder and its own buffer for the resource's bytes (the heap is one for
+// all threads, and each block taken from it waits for the others).
+// failures[i] is resource i's problem, if any.
 void makeRecords(const Options& options, std::vector<Input>& inputs, std::vector<PackRecord>& records,
     std::vector<std::string>& failures)
 {
@@ -303,33 +302,32 @@ void makeRecords(const Options& options, std::vector<Input>& inputs, std::vector
     std::atomic<std::size_t> next = 0;
     auto work = [&] {
         std::unique_ptr<LzwEncoder> encoder;
+        InputBytes bytes;
         for (std::size_t i = next++; i < inputs.size(); i = next++) {
-            Input& input = inputs[i];
+            const Input& input = inputs[i];
             PackRecord& record = records[i];
             record.type = input.type;
             record.number = input.number;
             // Memory that runs out is that resource's problem: the run
             // ends with nothing changed.
             try {
-                if (!readResource(options, input, failures[i]))
+                if (!readResource(options, input, bytes, failures[i]))
                     continue;
                 if (options.v2) {
-                    makeV2Record(input.type, input.bytes, record);
+                    makeV2Record(input.type, bytes, record);
                 } else {
                     if (!encoder)
                         encoder = std::make_unique<LzwEncoder>();
                     std::string why;
-                    if (!makeRecord(*encoder, input.type, input.bytes, record, why))
+                    if (!makeRecord(*encoder, input.type, bytes, record, why))
                         failures[i] = input.name + ": " + why;
                 }
             } catch (const std::bad_alloc&) {
                 failures[i] = input.name + ": out of memory";
             }
-            // The bytes are in the record now.
-            InputBytes().swap(input.bytes);
         }
     };
-    onEveryCore(inputs.size(), work);
+    onThreads(inputs.size(), usableCores(), work);
 }
 
 // One output of the run, written and staged before any is placed.
@@ -368,11 +366,12 @@ bool writeOutputs(const Options& options, std::vector<Output>& outputs, const st
         printError("cannot write " + joined(options.out, output.name) + ": " + systemReason(output.file->error));
         return false;
     };
-    // Written and flushed side by side: the flushes of several files wait
-    // for the disk together.
+    // Written and flushed side by side, a thread each whatever the cores:
+    // a flush waits for the disk, and the flushes of several files wait
+    // together.
     std::vector<char> staged(outputs.size(), 0);
     std::atomic<std::size_t> next = 0;
-    onEveryCore(outputs.size(), [&] {
+    onThreads(outputs.size(), outputs.size(), [&] {
         for (std::size_t i = next++; i < outputs.size(); i = next++) {
             Output& output = outputs[i];
             const std::string path = joined(options.out, output.name);
