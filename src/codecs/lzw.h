@@ -87,8 +87,8 @@ struct LzwEncoder {
     std::vector<std::uint16_t> child = std::vector<std::uint16_t>(std::size_t{LZW_ENTRIES_END} << 8, 0);
     std::array<std::uint32_t, LZW_ENTRIES_END + 1> stored{};
     std::size_t storedCount = 0;
-    std::vector<std::uint16_t> codes;    // a stream's codes, before they are packed
-    std::vector<std::uint8_t> stream;    // a stream for a caller that keeps a copy of its exact length
+    std::vector<std::uint16_t> codes;  // a stream's codes, before they are packed
+    std::vector<std::uint8_t> stream;  // a stream for a caller that keeps a copy of its exact length
 };
 
 // The code stream that expand reads back as data: 256 first; greedy (the

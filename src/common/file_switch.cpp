@@ -63,7 +63,7 @@ bool sameFile(const std::string& a, const std::string& b)
     struct stat one = {};
     struct stat two = {};
     return ::lstat(a.c_str(), &one) == 0 && ::lstat(b.c_str(), &two) == 0 && one.st_dev == two.st_dev &&
-           one.st_ino == two.st_ino;
+        one.st_ino == two.st_ino;
 }
 
 // The folder's entries on the disk: what a rename or a removal did in it
@@ -286,10 +286,7 @@ bool replaceable(const std::string& path, const struct stat& folder, const struc
     return true;
 }
 
-bool makeSecondName(DumpFile& file)
-{
-    return ::link(file.finalName.c_str(), file.tempName.c_str()) == 0;
-}
+bool makeSecondName(DumpFile& file) { return ::link(file.finalName.c_str(), file.tempName.c_str()) == 0; }
 
 // The staged file of an output is in its place now: its hidden name is
 // given up without removing anything.
@@ -324,6 +321,7 @@ bool switchFiles(const std::string& folder, const std::vector<DumpFile*>& output
     }
     const std::size_t removalsAt = steps.empty() ? 0 : steps.size() - 1;
     std::vector<Step> removalSteps;
+    removalSteps.reserve(removals.size());
     for (const std::string& name : removals)
         removalSteps.push_back({name, {}, {}});
     steps.insert(steps.begin() + static_cast<std::ptrdiff_t>(removalsAt), removalSteps.begin(), removalSteps.end());
@@ -396,7 +394,9 @@ bool switchFiles(const std::string& folder, const std::vector<DumpFile*>& output
         std::string undoWhy;
         if (!undoAll(folder, journal, std::vector<Step>(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(i)),
                 undoWhy)) {
-            why += "; " + undoWhy + ": the next run in " + folder + " puts the old files back";
+            why += "; " + undoWhy;
+            why += ": the next run in " + folder;
+            why += " puts the old files back";
             // The journal names them: they stay for the next run.
             for (auto& backup : backups)
                 forgetStaged(*backup);
@@ -461,14 +461,14 @@ std::string leftSwitchLine(LeftSwitch found, const std::string& folder, const st
     switch (found) {
     case LeftSwitch::FINISHED:
         return "finished the switch to new game files that a stopped run left in " + where +
-               ": the game there is the new one";
+            ": the game there is the new one";
     case LeftSwitch::UNDONE:
         return "undid the switch to new game files that a stopped run left in " + where +
-               ": the game there is the old one" + (why.empty() ? "" : " (" + why + ")");
+            ": the game there is the old one" + (why.empty() ? "" : " (" + why + ")");
     case LeftSwitch::STUCK:
         return "the switch of game files that a stopped run left in " + where +
-               " can be neither finished nor undone: " + why + "; its steps are listed in " +
-               inFolder(where, SWITCH_JOURNAL) + " or " + inFolder(where, UNDO_JOURNAL);
+            " can be neither finished nor undone: " + why + "; its steps are listed in " +
+            inFolder(where, SWITCH_JOURNAL) + " or " + inFolder(where, UNDO_JOURNAL);
     case LeftSwitch::NONE:
         break;
     }

@@ -105,17 +105,18 @@ bool readWordsListing(std::span<const std::uint8_t> bytes, WordLists& lists, std
         // and every word after it under the heading.
         if (!list.empty() && prefixCount(list.back().text, word.text) == 0) {
             problem("\"" + word.text + "\" would end the list of " + heading(letter) + " for every reader: " +
-                    (word.text.size() == 1 ? "a one-letter word goes first under its heading"
-                                           : "it shares no first byte with \"" + list.back().text + "\" before it"));
+                (word.text.size() == 1 ? "a one-letter word goes first under its heading"
+                                       : "it shares no first byte with \"" + list.back().text + "\" before it"));
             continue;
         }
         if (lowered(word.text[0]) != static_cast<char>('a' + letter))
             warnings.push_back({number,
                 "\"" + word.text + "\" stands under " + heading(letter) + ", where the game will not look for it"});
         if (std::any_of(word.text.begin(), word.text.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
-            warnings.push_back({number, "\"" + word.text +
-                                            "\" has a capital letter: interpreters match what a player types in "
-                                            "lower case, so it never matches"});
+            warnings.push_back({number,
+                "\"" + word.text +
+                    "\" has a capital letter: interpreters match what a player types in "
+                    "lower case, so it never matches"});
         list.push_back(std::move(word));
     }
     if (next < 26)

@@ -38,7 +38,7 @@ inline std::vector<std::uint8_t> referenceLzwEncode(const std::vector<std::uint8
             }
             emit(current);
             if (next < LZW_ENTRIES_END) {
-                dictionary[{current, data[i]}] = next++;
+                dictionary.emplace(std::pair{current, data[i]}, next++);
             } else {
                 emit(LZW_START_OVER);
                 codes = 1;

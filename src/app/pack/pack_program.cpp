@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <string>
-#include <string_view>
 #include <new>
 #include <sched.h>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -442,17 +442,17 @@ void heldByGame(const std::string& folder, const std::string& sig, bool v2, Held
 
 // Each resource that a game held lacks in DIR, each side file it has that
 // DIR has not in its listed form: a problem, unless --drop lets them go.
-void missingInputs(const Options& options, const Held& held, const std::string& where,
-    const std::vector<Input>& inputs, bool hasObject, bool hasWords, std::vector<Problem>& problems)
+void missingInputs(const Options& options, const Held& held, const std::string& where, const std::vector<Input>& inputs,
+    bool hasObject, bool hasWords, std::vector<Problem>& problems)
 {
     if (options.drop)
         return;
     if (inputs.empty() && !hasObject && !hasWords && held.count > 0) {
         // A folder that kro -a never ran in: one line, not one a resource.
-        problems.push_back({LOGIC, "nothing to pack in " + options.dir +
-                                       ": no resource files, OBJECT.NEW or WORDS.TXT, but the game in " + where +
-                                       " has " + std::to_string(held.count) +
-                                       " resources: kro -a there writes them (--drop packs without them)"});
+        problems.push_back({LOGIC,
+            "nothing to pack in " + options.dir + ": no resource files, OBJECT.NEW or WORDS.TXT, but the game in " +
+                where + " has " + std::to_string(held.count) +
+                " resources: kro -a there writes them (--drop packs without them)"});
         return;
     }
     std::array<std::vector<bool>, 4> there;
@@ -469,17 +469,22 @@ void missingInputs(const Options& options, const Held& held, const std::string& 
             if (!numbers[number] || (number < have.size() && have[number]))
                 continue;
             const std::string name = resourceFileName(type, static_cast<int>(number));
-            problems.push_back({type, std::string(RESOURCE_TYPES[static_cast<std::size_t>(type)]) + "/" + name +
-                                          ": not there, but the game in " + where + " has " + name +
-                                          " (kro -a writes it; --drop packs without it)"});
+            std::string text = RESOURCE_TYPES[static_cast<std::size_t>(type)];
+            text += "/" + name;
+            text += ": not there, but the game in " + where;
+            text += " has " + name;
+            text += " (kro -a writes it; --drop packs without it)";
+            problems.push_back({type, std::move(text)});
         }
     }
     if (held.object && !hasObject)
-        problems.push_back({OBJECT_STEP, "OBJECT.NEW: not there, but the game in " + where +
-                                             " has OBJECT (kro -o writes it; --drop keeps the game's OBJECT)"});
+        problems.push_back({OBJECT_STEP,
+            "OBJECT.NEW: not there, but the game in " + where +
+                " has OBJECT (kro -o writes it; --drop keeps the game's OBJECT)"});
     if (held.words && !hasWords)
-        problems.push_back({WORDS_STEP, "WORDS.TXT: not there, but the game in " + where +
-                                            " has WORDS.TOK (kro -w writes it; --drop keeps the game's WORDS.TOK)"});
+        problems.push_back({WORDS_STEP,
+            "WORDS.TXT: not there, but the game in " + where +
+                " has WORDS.TOK (kro -w writes it; --drop keeps the game's WORDS.TOK)"});
 }
 
 bool newerThan(const struct stat& a, const struct stat& b)
@@ -494,9 +499,8 @@ bool newerThan(const struct stat& a, const struct stat& b)
 std::vector<std::string> listingWarnings(const Options& options, const std::vector<Listing>& listings)
 {
     std::vector<Listing> sorted = listings;
-    std::sort(sorted.begin(), sorted.end(), [](const Listing& a, const Listing& b) {
-        return a.type != b.type ? a.type < b.type : a.number < b.number;
-    });
+    std::sort(sorted.begin(), sorted.end(),
+        [](const Listing& a, const Listing& b) { return a.type != b.type ? a.type < b.type : a.number < b.number; });
     std::vector<std::string> warnings;
     for (const Listing& listing : sorted) {
         const std::string type = RESOURCE_TYPES[static_cast<std::size_t>(listing.type)];
@@ -507,7 +511,7 @@ std::vector<std::string> listingWarnings(const Options& options, const std::vect
             continue;
         if (::stat(joined(options.dir, resource).c_str(), &made) != 0) {
             warnings.push_back(listing.name + " has no " + resource +
-                               " beside it: assemble it with kro-render -c, or it is not in the game");
+                " beside it: assemble it with kro-render -c, or it is not in the game");
             continue;
         }
         if (!newerThan(listed, made))
@@ -518,14 +522,13 @@ std::vector<std::string> listingWarnings(const Options& options, const std::vect
             std::string why;
             if (readWhole(joined(options.dir, listing.name), LARGEST_SIDE_FILE, text, why) == ReadResult::WHOLE &&
                 readWhole(joined(options.dir, resource), LARGEST_RESOURCE, logic, why) == ReadResult::WHOLE) {
-                const LogicListing again =
-                    listLogic(logic, resourceFileName(listing.type, listing.number), TEXT_KEY);
+                const LogicListing again = listLogic(logic, resourceFileName(listing.type, listing.number), TEXT_KEY);
                 if (again.text.size() == text.size() && std::equal(text.begin(), text.end(), again.text.begin()))
                     continue;
             }
         }
         warnings.push_back(listing.name + " is newer than " + resource +
-                           ": assemble it with kro-render -c, or its changes are not in the game");
+            ": assemble it with kro-render -c, or its changes are not in the game");
     }
     return warnings;
 }

@@ -78,8 +78,8 @@ Files filesOf(const std::filesystem::path& folder)
     return files;
 }
 
-kt::RunResult pack(const std::filesystem::path& folder, const std::vector<std::string>& args,
-    const kt::RunOptions& options = {})
+kt::RunResult pack(
+    const std::filesystem::path& folder, const std::vector<std::string>& args, const kt::RunOptions& options = {})
 {
     return kt::runProgram(KRO_PACK_BINARY, folder, args, options);
 }
@@ -158,8 +158,8 @@ TEST(PackSafety, AStopAtEachStepLeavesAWholeGame)
         std::ifstream(countFile) >> steps;
         ASSERT_GT(steps, 20);
 
-        const std::vector<std::string> signals = v2 ? std::vector<std::string>{"KILL"}
-                                                    : std::vector<std::string>{"KILL", "INT", "TERM"};
+        const std::vector<std::string> signals =
+            v2 ? std::vector<std::string>{"KILL"} : std::vector<std::string>{"KILL", "INT", "TERM"};
         for (const std::string& signal : signals) {
             int oldGames = 0;
             int newGames = 0;
@@ -218,7 +218,8 @@ TEST(PackSafety, ASwitchThatFailsLeavesTheOldGame)
         std::string err;
     };
     const Case cases[] = {
-        {"the directory immutable", {"KRO_TEST_EPERM=BIGDIR"}, "kro-pack: cannot replace BIGDIR: Operation not permitted\n"},
+        {"the directory immutable", {"KRO_TEST_EPERM=BIGDIR"},
+            "kro-pack: cannot replace BIGDIR: Operation not permitted\n"},
         {"the directory refusing only its rename, after the volumes are switched",
             {"KRO_TEST_EPERM=BIGDIR", "KRO_TEST_EPERM_ONLY=rename"},
             "kro-pack: cannot replace BIGDIR: Operation not permitted\n"},
@@ -252,18 +253,16 @@ TEST(PackSafety, StrayTemporariesAreNoGameFiles)
         kt::TempDir dir;
         gw::writeFiles(dir.path, s.newGame);
         gw::writeFiles(dir.path, s.newLayout);
-        gw::writeFiles(dir.path, {{".BIGVOL.0.kro999999-0", s.newGame.at("BIGVOL.1")},
-                                     {".BIGDIR.kro999999-0", gw::bytesOf("half a directory")}});
-        const kt::RunResult result = next[0] == "kro"
-                                         ? kt::runKro(dir.path, {next.begin() + 1, next.end()})
-                                         : pack(dir.path, {});
+        gw::writeFiles(dir.path,
+            {{".BIGVOL.0.kro999999-0", s.newGame.at("BIGVOL.1")},
+                {".BIGDIR.kro999999-0", gw::bytesOf("half a directory")}});
+        const bool kro = next[0] == "kro";
+        const kt::RunResult result = kro ? kt::runKro(dir.path, {next.begin() + 1, next.end()}) : pack(dir.path, {});
         EXPECT_EQ(result.status, 0) << result.out << result.err;
-        EXPECT_TRUE(gameOf(dir.path) == (next[0] == "kro" ? [&] {
-            Files game = s.newGame;
-            game["LOGIC.0"] = s.newLayout.at("LOGIC/LOGIC.0");
-            return game;
-        }()
-                                                          : s.newGame));
+        Files expected = s.newGame;
+        if (kro)
+            expected["LOGIC.0"] = s.newLayout.at("LOGIC/LOGIC.0");
+        EXPECT_TRUE(gameOf(dir.path) == expected) << "the strays gone, the game as it was";
     }
 }
 
@@ -325,7 +324,7 @@ TEST(PackSafety, NothingTheGameHoldsIsDroppedInSilence)
     for (const char* view : {"VIEW.3", "VIEW.30", "VIEW.31", "VIEW.32", "VIEW.33", "VIEW.34", "VIEW.35", "VIEW.36",
              "VIEW.37", "VIEW.38", "VIEW.39"})
         stoppedErr += std::string("kro-pack: VIEW/") + view + ": not there, but the game in . has " + view +
-                      " (kro -a writes it; --drop packs without it)\n";
+            " (kro -a writes it; --drop packs without it)\n";
     Files noWords = s.oldGame;
     for (const auto& [name, bytes] : oldLayout)
         if (name != "WORDS.TXT")
@@ -385,8 +384,9 @@ TEST(PackSafety, AReportThatFailsAfterTheSwitchSaysTheGameIsWritten)
     ::kill(running.pid, SIGCONT);
     const kt::RunResult result = kt::finishProgram(running);
     EXPECT_EQ(result.status, 3);
-    EXPECT_EQ(result.err, "kro-pack: cannot write standard output: Broken pipe\n"
-                          "kro-pack: the game in . was written, but this report of it could not be\n");
+    EXPECT_EQ(result.err,
+        "kro-pack: cannot write standard output: Broken pipe\n"
+        "kro-pack: the game in . was written, but this report of it could not be\n");
     EXPECT_TRUE(gameOf(dir.path) == s.newGame);
 
     kt::TempDir before;

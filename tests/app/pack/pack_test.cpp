@@ -405,8 +405,8 @@ TEST(Pack, EveryProblemIsReportedAndNothingWritten)
             "kro-pack: LOGIC/LOGIC.3: cannot be read: Is a directory\n", 1},
         // A plain logic (its message section past the end) cannot go in as
         // it stands: its text would be taken for enciphered.
-        {"a plain logic too long once compressed", {{"LOGIC/LOGIC.2", plainRandom}}, {"-s", "X"},
-            logics + "Error.\n", "kro-pack: LOGIC/LOGIC.2: does not fit a volume record once compressed\n", 1},
+        {"a plain logic too long once compressed", {{"LOGIC/LOGIC.2", plainRandom}}, {"-s", "X"}, logics + "Error.\n",
+            "kro-pack: LOGIC/LOGIC.2: does not fit a volume record once compressed\n", 1},
         {"more than 16 volumes", tooManyVolumes, {"-2"},
             "Packing LOGIC files... 0 resources.\nPacking PICTURE files... 0 resources.\nPacking VIEW files... "
             "Error.\n",
