@@ -574,6 +574,11 @@ int packMain(int argc, char** argv)
         if (oneFolder)
             break;
     }
+    // What runs that ended without cleaning up left where this one reads:
+    // the outputs' folder is cleaned when the first output is opened.
+    removeLeftoverTemporaries(options.dir);
+    for (const char* type : RESOURCE_TYPES)
+        removeLeftoverTemporaries(joined(options.dir, type));
 
     if (!options.v2 && options.sig.empty()) {
         GameSig found{};

@@ -255,7 +255,8 @@ TEST(PackSafety, StrayTemporariesAreNoGameFiles)
         gw::writeFiles(dir.path, s.newLayout);
         gw::writeFiles(dir.path,
             {{".BIGVOL.0.kro999999-0", s.newGame.at("BIGVOL.1")},
-                {".BIGDIR.kro999999-0", gw::bytesOf("half a directory")}});
+                {".BIGDIR.kro999999-0", gw::bytesOf("half a directory")},
+                {"VIEW/.VIEW.3.kro999999-0", gw::bytesOf("half a view")}});
         const bool kro = next[0] == "kro";
         const kt::RunResult result = kro ? kt::runKro(dir.path, {next.begin() + 1, next.end()}) : pack(dir.path, {});
         EXPECT_EQ(result.status, 0) << result.out << result.err;
@@ -263,6 +264,8 @@ TEST(PackSafety, StrayTemporariesAreNoGameFiles)
         if (kro)
             expected["LOGIC.0"] = s.newLayout.at("LOGIC/LOGIC.0");
         EXPECT_TRUE(gameOf(dir.path) == expected) << "the strays gone, the game as it was";
+        EXPECT_EQ(std::filesystem::exists(dir.path / "VIEW/.VIEW.3.kro999999-0"), kro)
+            << "kro-pack cleans where it reads too; kro -l 0 writes in . only";
     }
 }
 
