@@ -66,6 +66,7 @@ struct Problem {
     std::string text;
 };
 
+constexpr std::size_t MOST_RECORD_THREADS = 16;
 constexpr int OBJECT_STEP = 4;
 constexpr int PACK_WRITTEN_UNREPORTED = 3;  // the game written, standard output failed
 constexpr int WORDS_STEP = 5;
@@ -327,7 +328,11 @@ void makeRecords(const Options& options, std::vector<Input>& inputs, std::vector
             }
         }
     };
-    onThreads(inputs.size(), usableCores(), work);
+    // Twice the usable cores: a thread that waits for a file's pages leaves
+    // its core to another (on 2 cores 0.73 of the time with one thread a
+    // core, measured). At most 16: on 15 cores more threads gained nothing
+    // measured, and each holds an encoder of 1 MiB.
+    onThreads(inputs.size(), std::min<std::size_t>(2 * usableCores(), MOST_RECORD_THREADS), work);
 }
 
 // One output of the run, written and staged before any is placed.
