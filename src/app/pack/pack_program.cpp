@@ -30,6 +30,7 @@
 #include "gamefiles/directory.h"
 #include "gamefiles/discovery.h"
 #include "gamefiles/pack.h"
+#include "logic/logic_assembler.h"
 #include "logic/logic_listing.h"
 #include "text/text_cipher.h"
 #include "text/word_list.h"
@@ -529,6 +530,13 @@ std::vector<std::string> listingWarnings(const Options& options, const std::vect
                 readWhole(joined(options.dir, resource), LARGEST_RESOURCE, logic, why) == ReadResult::WHOLE) {
                 const LogicListing again = listLogic(logic, resourceFileName(listing.type, listing.number), TEXT_KEY);
                 if (again.text.size() == text.size() && std::equal(text.begin(), text.end(), again.text.begin()))
+                    continue;
+                // Changed only where the logic does not (a comment, the
+                // layout): it assembles to the logic as it stands.
+                const AssembledLogic assembled =
+                    assembleLogic(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), TEXT_KEY);
+                if (assembled.ok && assembled.bytes.size() == logic.size() &&
+                    std::equal(logic.begin(), logic.end(), assembled.bytes.begin()))
                     continue;
             }
         }

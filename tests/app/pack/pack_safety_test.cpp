@@ -402,15 +402,18 @@ TEST(PackSafety, AReportThatFailsAfterTheSwitchSaysTheGameIsWritten)
 TEST(PackSafety, AListingNewerThanItsResourceIsSaid)
 {
     // An assembly that failed or was forgotten: said, one line a file, and
-    // the resources packed as they are. A logic listing that lists its
-    // logic as it stands (kro-render -l just made it) is no such sign.
+    // the resources packed as they are. A logic listing that gives its
+    // logic as it stands (kro-render -l just made it, or a comment was
+    // added) is no such sign.
     kt::TempDir dir;
     Files files = layout(2, 7, "Hello.");
     const Bytes logic = files.at("LOGIC/LOGIC.0");
     const std::string listed = listLogic(logic, "LOGIC.0", "Lorn Pethic").text;
-    files["LOGIC/LOGIC.0.txt"] = gw::bytesOf(listed);
+    files["LOGIC/LOGIC.0.txt"] = gw::bytesOf(listed + "// a note that changes nothing\n");
     files["LOGIC/LOGIC.1"] = logic;
-    files["LOGIC/LOGIC.1.txt"] = gw::bytesOf(listed + "// changed\n");
+    std::string changed = listed;
+    changed.replace(changed.find("Hello."), 6, "Howdy.");
+    files["LOGIC/LOGIC.1.txt"] = gw::bytesOf(changed);
     files["LOGIC/LOGIC.5.txt"] = gw::bytesOf(listed);
     files["VIEW/VIEW.1.txt"] = gw::bytesOf("a view's listing");
     gw::writeFiles(dir.path, files);
