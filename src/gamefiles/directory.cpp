@@ -65,6 +65,21 @@ void encodeRecordHeader(const resHeaderType& header, std::uint8_t* raw)
     raw[6] = static_cast<std::uint8_t>(header.fLen >> 8);
 }
 
+resHeaderType decodeV2RecordHeader(const std::uint8_t* raw)
+{
+    const auto length = static_cast<std::uint16_t>(le16(raw + 3));
+    return {static_cast<std::uint16_t>(le16(raw)), 0, length, length};
+}
+
+void encodeV2RecordHeader(int volume, std::uint16_t length, std::uint8_t* raw)
+{
+    raw[0] = static_cast<std::uint8_t>(RECORD_SIG);
+    raw[1] = static_cast<std::uint8_t>(RECORD_SIG >> 8);
+    raw[2] = static_cast<std::uint8_t>(volume);
+    raw[3] = static_cast<std::uint8_t>(length);
+    raw[4] = static_cast<std::uint8_t>(length >> 8);
+}
+
 DirEntry makeEntry(int volume, long position)
 {
     return {static_cast<std::uint8_t>(volume << 4 | (position >> 16 & 0x0F)), static_cast<std::uint8_t>(position >> 8),

@@ -55,6 +55,19 @@ void encodeRecordHeader(const resHeaderType& header, std::uint8_t* raw);
 DirEntry makeEntry(int volume, long position);
 constexpr DirEntry NO_ENTRY = {0xFF, 0xFF, 0xFF};
 
+// Version 2: a directory file for each type, only its 3-byte entries (as
+// many as its length divided by 3), and volumes VOL.0, VOL.1, ... whose
+// records have a 5-byte header: 0x12 0x34, the volume number, the length
+// (little-endian); the bytes follow as they are, never compressed.
+constexpr const char* V2_DIRECTORY_NAMES[] = {"LOGDIR", "PICDIR", "VIEWDIR", "SNDDIR"};
+constexpr int V2_RECORD_HEADER_SIZE = 5;
+
+// The header's fields from its 5 bytes, as a record stored as it stands:
+// compType 0, both lengths the one length.
+resHeaderType decodeV2RecordHeader(const std::uint8_t* raw);
+// The 5 bytes of a version-2 record header.
+void encodeV2RecordHeader(int volume, std::uint16_t length, std::uint8_t* raw);
+
 // A record's position must fit the entry's 20 bits, its volume 4.
 constexpr long VOLUME_SIZE_LIMIT = 1L << 20;
 constexpr int MOST_VOLUMES = 16;

@@ -1,12 +1,14 @@
 // Finding the game signature: the prefix of <sig>DIR and <sig>VOL.0.
 #include "gamefiles/discovery.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "common/report.h"
+#include "gamefiles/directory.h"
 
 namespace {
 
@@ -25,11 +27,9 @@ void overlayPrefix(Prefix& prefix, const std::string& name, const char* pattern)
     std::memcpy(prefix.data(), name.data(), at);
 }
 
-}  // namespace
-
-bool loadGameSig(GameSig& gameSig) { return loadGameSigIn(".", gameSig); }
-
-bool loadGameSigIn(const char* folder, GameSig& gameSig)
+// The search of loadGameSig, passing over the version-2 directory names
+// when asked.
+bool scanFolder(const char* folder, bool withoutV2, GameSig& gameSig)
 {
     Prefix dirString{};
     Prefix volString{};
@@ -48,6 +48,9 @@ bool loadGameSigIn(const char* folder, GameSig& gameSig)
         // (.BIGDIR.kro123-0, .kro-switch).
         if (name.empty() || name[0] == '.')
             continue;
+        if (withoutV2 && std::find(std::begin(V2_DIRECTORY_NAMES), std::end(V2_DIRECTORY_NAMES), name) !=
+                             std::end(V2_DIRECTORY_NAMES))
+            continue;
         overlayPrefix(dirString, name, "DIR");
         overlayPrefix(volString, name, "VOL.0");
     }
@@ -57,6 +60,49 @@ bool loadGameSigIn(const char* folder, GameSig& gameSig)
     gameSig.fill('\0');
     std::memcpy(gameSig.data(), dirString.data(), std::strlen(dirString.data()));
     return true;
+}
+
+}  // namespace
+
+bool loadGameSig(GameSig& gameSig) { return loadGameSigIn(".", gameSig); }
+
+bool loadGameSigIn(const char* folder, GameSig& gameSig) { return scanFolder(folder, false, gameSig); }
+
+bool loadGameSigWithoutV2(const char* folder, GameSig& gameSig) { return scanFolder(folder, true, gameSig); }
+
+bool findGameIn(const char* folder, FoundGame& game)
+{
+    auto there = [&](const std::string& name) {
+        std::error_code error;
+        const std::string path = std::strcmp(folder, ".") == 0 ? name : std::string(folder) + "/" + name;
+        return std::filesystem::is_regular_file(path, error);
+    };
+    GameSig sig{};
+    const bool found = loadGameSigIn(folder, sig);
+    GameSig withoutV2{};
+    bool v3 = found && there(std::string(sig.data()) + "DIR");
+    if (!v3 && loadGameSigWithoutV2(folder, withoutV2) && there(std::string(withoutV2.data()) + "DIR")) {
+        sig = withoutV2;
+        v3 = true;
+    }
+    bool anyV2 = false;
+    bool v2Beside = false;
+    for (const char* name : V2_DIRECTORY_NAMES) {
+        const bool here = there(name);
+        anyV2 = anyV2 || here;
+        // A version-3 game of signature LOG has a LOGDIR of its own.
+        v2Beside = v2Beside || (here && std::string(sig.data()) + "DIR" != name);
+    }
+    if (v3) {
+        game = {false, sig.data(), v2Beside};
+        return true;
+    }
+    if (anyV2) {
+        game = {true, "", false};
+        return true;
+    }
+    game = {false, sig.data(), false};
+    return found;
 }
 
 void gameNotFound()

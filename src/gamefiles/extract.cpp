@@ -1,6 +1,7 @@
 // Copying resources out of the volume files.
 #include "gamefiles/extract.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -19,12 +20,50 @@
 
 namespace {
 
-std::string openDirectory(GameFile& dirFile, const std::string& gameSig)
+// A type's directory: in version 3 its part of <sig>DIR, found through the
+// header; in version 2 a file of its own, all entries.
+struct TypeDirectory {
+    GameFile file;
+    std::string name;
+    bool there = false;  // version 2: the type has a directory file
+    long long entries = 0;
+};
+
+// Opens the type's directory. A version-3 game without its directory file
+// ends the run; a version-2 type without one has no resources.
+void openDirectory(TypeDirectory& dir, const FoundGame& game, AgiFileType agiFileType)
 {
-    std::string dirFileName = gameSig + "DIR";
-    if (!openGameFile(dirFile, dirFileName))
-        fatal(1, "Error opening file : %s\n", dirFileName.c_str());
-    return dirFileName;
+    dir.name = game.v2 ? V2_DIRECTORY_NAMES[agiFileType] : game.sig + "DIR";
+    dir.there = openGameFile(dir.file, dir.name);
+    if (!game.v2 && !dir.there)
+        fatal(1, "Error opening file : %s\n", dir.name.c_str());
+    if (!dir.there)
+        return;
+    if (!game.v2) {
+        // Rounded up: a last entry cut short is read on into what follows.
+        dir.entries = (directoryLength(dir.file, agiFileType) + 2) / 3;
+        return;
+    }
+    const long length = getLength(dir.file);
+    dir.entries = length / 3;
+    if (length % 3 != 0) {
+        std::fprintf(stderr, "kro: %s: %ld byte%s after its last whole entry (a damaged directory); the whole "
+                             "entries are read\n",
+            dir.name.c_str(), length % 3, length % 3 == 1 ? "" : "s");
+        std::fflush(stderr);
+    }
+}
+
+DirEntry entryOf(TypeDirectory& dir, const FoundGame& game, AgiFileType agiFileType, int fileNum)
+{
+    if (!game.v2)
+        return readEntry(dir.file, agiFileType, fileNum);
+    const long long at = 3LL * fileNum;
+    auto dirByte = [&](long long pos) {
+        const int b = byteAt(dir.file, pos);
+        return b < 0 ? std::uint8_t{0xFF} : static_cast<std::uint8_t>(b);
+    };
+    return {dirByte(at), dirByte(at + 1), dirByte(at + 2)};
 }
 
 // A read that failed (not a file that ended) leaves bytes that only look
@@ -50,9 +89,9 @@ constexpr std::size_t FIRST_READ = 8192;
 // Opens the entry's volume file and reads the record there into sierraBuf.
 // Returns false when the record is not there: no signature, or the file
 // ends inside the header. Stored bytes past the end of the file read as zero.
-bool readRecord(const std::string& gameSig, const DirEntry& entry, Volume& volume, resHeaderType& resHeader)
+bool readRecord(const FoundGame& game, const DirEntry& entry, Volume& volume, resHeaderType& resHeader)
 {
-    std::string volFileName = gameSig + "VOL." + std::to_string(entryVolume(entry));
+    std::string volFileName = game.sig + "VOL." + std::to_string(entryVolume(entry));
     GameFile& volFile = volume.file;
     if (volFileName != volume.name || volFile.fd < 0) {
         volume.name.clear();
@@ -64,18 +103,21 @@ bool readRecord(const std::string& gameSig, const DirEntry& entry, Volume& volum
     // One read takes the header and, for most records, all of their bytes;
     // a longer record is read on from there.
     long volFilePos = entryPosition(entry);
+    const std::size_t headerSize = game.v2 ? V2_RECORD_HEADER_SIZE : RECORD_HEADER_SIZE;
     std::array<std::uint8_t, RECORD_HEADER_SIZE> raw{};
-    std::size_t got = readAtInto(volFile, volFilePos, raw, {sierraBuf.data(), FIRST_READ - RECORD_HEADER_SIZE});
+    std::size_t got = readAtInto(
+        volFile, volFilePos, {raw.data(), headerSize}, {sierraBuf.data(), FIRST_READ - RECORD_HEADER_SIZE});
     checkRead(volFile, volFileName);
-    if (got < RECORD_HEADER_SIZE)
+    if (got < headerSize)
         return false;
-    resHeader = decodeRecordHeader(raw.data());
+    // A version-2 record is stored as it stands, whatever its type.
+    resHeader = game.v2 ? decodeV2RecordHeader(raw.data()) : decodeRecordHeader(raw.data());
     if (resHeader.sig != RECORD_SIG)
         return false;
 
-    std::size_t have = got - RECORD_HEADER_SIZE;
+    std::size_t have = got - headerSize;
     if (have < resHeader.fLen) {
-        have += readAt(volFile, volFilePos + static_cast<long>(RECORD_HEADER_SIZE + have), sierraBuf.data() + have,
+        have += readAt(volFile, volFilePos + static_cast<long>(headerSize + have), sierraBuf.data() + have,
             resHeader.fLen - have);
         checkRead(volFile, volFileName);
     }
@@ -114,15 +156,15 @@ void writeRecord(LzwTables& tables, const resHeaderType& resHeader, const std::s
 }
 
 // The entry of one resource, from a directory file opened for it alone.
-DirEntry findEntry(const std::string& gameSig, AgiFileType agiFileType, int fileNum)
+DirEntry findEntry(const FoundGame& game, AgiFileType agiFileType, int fileNum)
 {
-    GameFile dirFile;
-    std::string dirFileName = openDirectory(dirFile, gameSig);
+    TypeDirectory dir;
+    openDirectory(dir, game, agiFileType);
     // A number past the type's part of the directory would read the next
     // type's entries: there is no such resource, as for an empty entry.
-    bool inDirectory = 3LL * fileNum < directoryLength(dirFile, agiFileType);
-    DirEntry entry = readEntry(dirFile, agiFileType, fileNum);
-    checkRead(dirFile, dirFileName);
+    bool inDirectory = dir.there && fileNum < dir.entries;
+    DirEntry entry = inDirectory ? entryOf(dir, game, agiFileType, fileNum) : NO_ENTRY;
+    checkRead(dir.file, dir.name);
     if (!inDirectory || isEmptyEntry(entry))
         fatal(1, "Resource file doesn't exist\n");
     return entry;
@@ -147,14 +189,14 @@ void dumpAGIv2LOG(std::uint8_t* logBuf, int logLen, DumpFile& dumpFile)
 
 void extractFile(AgiFileType agiFileType, int fileNum)
 {
-    std::string gameSig = findGame();
+    const FoundGame game = findGame();
 
-    DirEntry entry = findEntry(gameSig, agiFileType, fileNum);
+    DirEntry entry = findEntry(game, agiFileType, fileNum);
     resHeaderType resHeader{};
     {
         // The volume is closed again before the output is written.
         Volume volume;
-        if (!readRecord(gameSig, entry, volume, resHeader))
+        if (!readRecord(game, entry, volume, resHeader))
             fatal(1,
                 "Error: The DIR file appears to be corrupt.\n"
                 "       Resource is not at the specified location.\n");
@@ -167,20 +209,26 @@ void extractFile(AgiFileType agiFileType, int fileNum)
     say("Done.\n");
 }
 
-std::string findGame()
+FoundGame findGame()
 {
-    GameSig gameSig{};
-    if (!loadGameSig(gameSig))
+    FoundGame game;
+    if (!findGameIn(".", game))
         gameNotFound();
-    return gameSig.data();
+    if (game.v2FilesBeside) {
+        std::fprintf(stderr, "kro: %sDIR is a version-3 game: the version-2 directory files beside it were left "
+                             "alone\n",
+            game.sig.c_str());
+        std::fflush(stderr);
+    }
+    return game;
 }
 
 bool extractAll(AgiFileType agiFileType) { return extractAll(agiFileType, findGame()); }
 
-bool extractAll(AgiFileType agiFileType, const std::string& gameSig)
+bool extractAll(AgiFileType agiFileType, const FoundGame& game)
 {
-    GameFile dirFile;
-    std::string dirFileName = openDirectory(dirFile, gameSig);
+    TypeDirectory dir;
+    openDirectory(dir, game, agiFileType);
 
     const std::string dirName = RESOURCE_TYPES[agiFileType];
     say("Extracting %s files... ", dirName.c_str());
@@ -189,20 +237,18 @@ bool extractAll(AgiFileType agiFileType, const std::string& gameSig)
     // the first output file cannot be created and says so.
     std::error_code ignored;
     std::filesystem::create_directory(dirName, ignored);
-
-    std::uint16_t dirLength = directoryLength(dirFile, agiFileType);
-    checkRead(dirFile, dirFileName);
+    checkRead(dir.file, dir.name);
 
     LzwTables tables;
     Volume volume;
     bool allExtracted = true;
-    for (int fileNum = 0; 3 * fileNum < dirLength; fileNum++) {
-        DirEntry entry = readEntry(dirFile, agiFileType, fileNum);
-        checkRead(dirFile, dirFileName);
+    for (int fileNum = 0; fileNum < dir.entries; fileNum++) {
+        DirEntry entry = entryOf(dir, game, agiFileType, fileNum);
+        checkRead(dir.file, dir.name);
         if (isEmptyEntry(entry))
             continue;
         resHeaderType resHeader{};
-        if (!readRecord(gameSig, entry, volume, resHeader)) {
+        if (!readRecord(game, entry, volume, resHeader)) {
             say("\nWarning: %s.%d was not extracted because of an incorrect DIR entry.", dirName.c_str(), fileNum);
             allExtracted = false;
             continue;

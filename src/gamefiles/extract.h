@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gamefiles/directory.h"
+#include "gamefiles/discovery.h"
 
 struct DumpFile;
 
@@ -26,10 +27,11 @@ void extractFile(AgiFileType agiFileType, int fileNum);
 // is done. Other failures are fatal.
 bool extractAll(AgiFileType agiFileType);
 
-// The same in the game of signature gameSig, for -a, which finds the game
-// once for all four types.
-bool extractAll(AgiFileType agiFileType, const std::string& gameSig);
+// The same in the game found, for -a, which finds the game once for all
+// four types.
+bool extractAll(AgiFileType agiFileType, const FoundGame& game);
 
-// The signature of the game in the current folder; when there is none, the
-// texts that say so and the end of the run.
-std::string findGame();
+// The game in the current folder, of either version (a line on standard
+// error when a version-3 game has version-2 files beside it); when there is
+// none, the texts that say so and the end of the run.
+FoundGame findGame();

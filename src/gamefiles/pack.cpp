@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int V2_HEADER_SIZE = 5;
-
 // Whether the compressed picture form gives the picture back whole.
 bool pictureFormHolds(std::span<const std::uint8_t> picture, const std::vector<std::uint8_t>& compressed)
 {
@@ -104,7 +102,7 @@ std::size_t placeRecords(std::vector<PackRecord>& records, bool v2, std::vector<
     volumes.assign(1, {});
     for (std::size_t i = 0; i < records.size(); i++) {
         PackRecord& record = records[i];
-        const std::size_t header = v2 ? V2_HEADER_SIZE : RECORD_HEADER_SIZE;
+        const std::size_t header = v2 ? V2_RECORD_HEADER_SIZE : RECORD_HEADER_SIZE;
         const std::size_t length = header + record.stored.size();
         if (volumes.back().size() + length > static_cast<std::size_t>(VOLUME_SIZE_LIMIT)) {
             if (volumes.size() == MOST_VOLUMES)
@@ -117,10 +115,7 @@ std::size_t placeRecords(std::vector<PackRecord>& records, bool v2, std::vector<
         const std::size_t at = volume.size();
         volume.resize(at + header);
         if (v2) {
-            const auto size = static_cast<std::uint16_t>(record.stored.size());
-            const std::uint8_t raw[V2_HEADER_SIZE] = {0x12, 0x34, static_cast<std::uint8_t>(record.volume),
-                static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8)};
-            std::copy(std::begin(raw), std::end(raw), volume.begin() + static_cast<std::ptrdiff_t>(at));
+            encodeV2RecordHeader(record.volume, static_cast<std::uint16_t>(record.stored.size()), volume.data() + at);
         } else {
             encodeRecordHeader({RECORD_SIG, static_cast<std::uint8_t>(record.form | record.volume), record.decompSize,
                                    static_cast<std::uint16_t>(record.stored.size())},

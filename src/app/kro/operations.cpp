@@ -97,9 +97,9 @@ bool extractComplete()
     // reported by its own message; the next step runs all the same, and the
     // run's status says that something was not done.
     bool allDone = true;
-    const std::string gameSig = findGame();
+    const FoundGame game = findGame();
     for (AgiFileType agiFileType : AGI_FILE_TYPES)
-        allDone = extractAll(agiFileType, gameSig) && allDone;
+        allDone = extractAll(agiFileType, game) && allDone;
     allDone = extractObjFile() && allDone;
     allDone = extractWordsTok() && allDone;
     say("\n\nAll done!");

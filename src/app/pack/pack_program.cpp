@@ -38,7 +38,6 @@
 namespace {
 
 constexpr std::size_t LARGEST_SIDE_FILE = 1 << 24;  // OBJECT.NEW, WORDS.TXT
-constexpr const char* V2_DIRECTORIES[] = {"LOGDIR", "PICDIR", "VIEWDIR", "SNDDIR"};
 
 const char* const USAGE = "Usage: kro-pack [-2] [-s SIG] [-o OUT] [DIR]\n"
                           "Packs the folder DIR (. when not given), as kro -a wrote it (LOGIC/, PICTURE/,\n"
@@ -438,7 +437,7 @@ void heldByGame(const std::string& folder, const std::string& sig, bool v2, Held
 {
     for (int type = LOGIC; type <= SOUND; type++) {
         if (v2)
-            heldEntries(joined(folder, V2_DIRECTORIES[type]), type, false, held);
+            heldEntries(joined(folder, V2_DIRECTORY_NAMES[type]), type, false, held);
         else
             heldEntries(joined(folder, sig + "DIR"), type, true, held);
     }
@@ -732,14 +731,14 @@ int packMain(int argc, char** argv)
     if (options.v2) {
         for (int type = LOGIC; type <= SOUND; type++)
             directories.push_back(typeDirectory(records, type));
-        for (const char* name : V2_DIRECTORIES)
+        for (const char* name : V2_DIRECTORY_NAMES)
             directoryNames += directoryNames.empty() ? name : std::string(", ") + name;
     } else {
         directories.push_back(combinedDirectory(records));
         directoryNames = options.sig + "DIR";
     }
     for (std::size_t d = 0; d < directories.size(); d++) {
-        outputs.push_back({options.v2 ? V2_DIRECTORIES[d] : options.sig + "DIR", &directories[d]});
+        outputs.push_back({options.v2 ? V2_DIRECTORY_NAMES[d] : options.sig + "DIR", &directories[d]});
         total += directories[d].size();
     }
     // A version-2 game's four directories go in after the volumes; the
