@@ -132,6 +132,33 @@ Files writeGame(const Game& game)
     return files;
 }
 
+Files writeGameV2(const Game& game)
+{
+    Files files;
+    std::map<int, Bytes> volumes;
+    volumes[0];
+    for (int type = 0; type < 4; type++) {
+        Bytes& dir = files[V2_DIRECTORY_NAMES[type]];
+        for (const auto& resource : game.entries[type]) {
+            if (!resource) {
+                dir.insert(dir.end(), {0xFF, 0xFF, 0xFF});
+                continue;
+            }
+            Bytes& volume = volumes[resource->volume];
+            const DirEntry entry = makeEntry(resource->volume, static_cast<long>(volume.size()));
+            dir.insert(dir.end(), {entry.firstByte, entry.secondByte, entry.thirdByte});
+            std::uint8_t header[V2_RECORD_HEADER_SIZE];
+            encodeV2RecordHeader(
+                resource->volume, static_cast<std::uint16_t>(resource->record.stored.size()), header);
+            volume.insert(volume.end(), std::begin(header), std::end(header));
+            volume.insert(volume.end(), resource->record.stored.begin(), resource->record.stored.end());
+        }
+    }
+    for (auto& [number, bytes] : volumes)
+        files["VOL." + std::to_string(number)] = bytes;
+    return files;
+}
+
 namespace {
 
 Bytes logicBytes(const Bytes& code, const std::vector<std::string>& messages, std::string_view key, bool encipher)

@@ -65,6 +65,11 @@ using Files = std::map<std::string, Bytes>;
 
 // <sig>DIR and every <sig>VOL.n that a resource lies in (VOL.0 always).
 Files writeGame(const Game& game);
+// The version-2 game of the same entries: LOGDIR, PICDIR, VIEWDIR and
+// SNDDIR (for every type, empty when it has no entries), VOL.n with 5-byte
+// headers, each record's stored bytes as they stand (its other fields are
+// not written); the signature is not used.
+Files writeGameV2(const Game& game);
 
 // A logic: L, the code, then the message section at S = L + 2: the count,
 // the end of the text and the pointers, both counted from S + 1,
