@@ -39,12 +39,14 @@ namespace {
 
 constexpr std::size_t LARGEST_SIDE_FILE = 1 << 24;  // OBJECT.NEW, WORDS.TXT
 
-const char* const USAGE = "Usage: kro-pack [-2] [-s SIG] [-o OUT] [DIR]\n"
+const char* const USAGE = "Usage: kro-pack [-2 | -3] [-s SIG] [-o OUT] [--drop] [DIR]\n"
                           "Packs the folder DIR (. when not given), as kro -a wrote it (LOGIC/, PICTURE/,\n"
                           "VIEW/, SOUND/, OBJECT.NEW, WORDS.TXT), into a game in OUT (DIR when not given).\n"
                           "  -s SIG   the game's signature, 1 to 5 letters or digits: SIGDIR, SIGVOL.0, ...\n"
                           "           (without it, that of the game in OUT, else in DIR)\n"
                           "  -2       a version-2 game: LOGDIR, PICDIR, VIEWDIR, SNDDIR, VOL.0, ...\n"
+                          "  -3       a version-3 game: SIGDIR, SIGVOL.0, ... (without -2 or -3, the version of\n"
+                          "           the game in OUT; version 3 when OUT holds none)\n"
                           "  -o OUT   the folder to write the game in (it must exist)\n"
                           "  --drop   let resources go that the game holds and DIR lacks (and keep the\n"
                           "           game's OBJECT and WORDS.TOK where DIR lacks OBJECT.NEW or WORDS.TXT)\n"
@@ -54,6 +56,7 @@ const char* const USAGE = "Usage: kro-pack [-2] [-s SIG] [-o OUT] [DIR]\n"
 
 struct Options {
     bool v2 = false;
+    bool v3 = false;  // -3: version 3 whatever the game in OUT
     bool drop = false;
     std::string sig;
     std::string out;
@@ -151,6 +154,8 @@ int readOptions(int argc, char** argv, Options& options)
             optionsEnd = true;
         } else if (!optionsEnd && arg == "-2") {
             options.v2 = true;
+        } else if (!optionsEnd && arg == "-3") {
+            options.v3 = true;
         } else if (!optionsEnd && arg == "--drop") {
             options.drop = true;
         } else if (!optionsEnd && (arg == "-s" || arg == "-o")) {
@@ -182,6 +187,8 @@ int readOptions(int argc, char** argv, Options& options)
     }
     if (options.v2 && sigGiven)
         return usageError("-2 and -s: a version-2 game has no signature");
+    if (options.v2 && options.v3)
+        return usageError("-2 and -3: one version or the other");
     if (options.out.empty())
         options.out = options.dir;
     return -1;
@@ -359,6 +366,45 @@ std::vector<std::string> staleVolumes(const std::string& out, const std::string&
             stale.push_back(name);
     }
     return stale;
+}
+
+// The files of the game of the other version in OUT, which this run
+// replaces: a version-3 game's directory file and volumes when a
+// version-2 game is written, the version-2 directory files and volumes
+// when a version-3 game is.
+struct OtherVersion {
+    std::string sig;  // of a version-3 game
+    std::vector<std::string> files;
+};
+
+OtherVersion otherVersionIn(const Options& options, const FoundGame& inOut, bool outHasGame)
+{
+    OtherVersion other;
+    std::vector<std::string> directories;
+    std::string volumes;
+    if (options.v2) {
+        // The version-3 game that discovery finds in OUT, when its
+        // directory file is there.
+        if (!outHasGame || inOut.v2 || inOut.sig.empty() || !fileExists(joined(options.out, inOut.sig + "DIR")))
+            return other;
+        other.sig = inOut.sig;
+        directories.push_back(inOut.sig + "DIR");
+        volumes = inOut.sig + "VOL.";
+    } else {
+        for (const char* name : V2_DIRECTORY_NAMES)
+            if (fileExists(joined(options.out, name)) && options.sig + "DIR" != name)
+                directories.emplace_back(name);
+        if (directories.empty())
+            return other;
+        volumes = "VOL.";
+    }
+    other.files = directories;
+    std::vector<std::string> stale = staleVolumes(options.out, volumes, 0);
+    std::sort(stale.begin(), stale.end(), [&](const std::string& a, const std::string& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    other.files.insert(other.files.end(), stale.begin(), stale.end());
+    return other;
 }
 
 // Writes every output whole beside its place, then switches them all in
@@ -592,11 +638,17 @@ int packMain(int argc, char** argv)
     for (const char* type : RESOURCE_TYPES)
         removeLeftoverTemporaries(joined(options.dir, type));
 
+    // The game in OUT keeps its version unless -2 or -3 says otherwise;
+    // an OUT without a game gets version 3.
+    FoundGame inOut;
+    const bool outHasGame = findGameIn(options.out.c_str(), inOut);
+    if (!options.v2 && !options.v3 && options.sig.empty() && outHasGame && inOut.v2)
+        options.v2 = true;
     if (!options.v2 && options.sig.empty()) {
-        GameSig found{};
         for (const std::string& folder : {options.out, options.dir}) {
-            if (loadGameSigIn(folder.c_str(), found) && found[0] != '\0' && validSig(found.data())) {
-                options.sig = found.data();
+            FoundGame found;
+            if (findGameIn(folder.c_str(), found) && !found.v2 && !found.sig.empty() && validSig(found.sig)) {
+                options.sig = found.sig;
                 break;
             }
         }
@@ -605,6 +657,9 @@ int packMain(int argc, char** argv)
             return 1;
         }
     }
+    // The other version's game in OUT goes with the rest of the run's
+    // changes: a folder never holds a game of both versions.
+    const OtherVersion other = otherVersionIn(options, inOut, outHasGame);
 
     // Every input read and checked before anything is written.
     std::vector<Problem> problems;
@@ -622,6 +677,8 @@ int packMain(int argc, char** argv)
     {
         Held replaced;
         heldByGame(options.out, options.sig, options.v2, replaced);
+        if (!other.files.empty())
+            heldByGame(options.out, other.sig, !options.v2, replaced);
         const std::size_t before = problems.size();
         missingInputs(options, replaced, options.out, inputs, hasObject, hasWords, problems);
         GameSig found{};
@@ -743,8 +800,17 @@ int packMain(int argc, char** argv)
     }
     // A version-2 game's four directories go in after the volumes; the
     // last of them is the one placed after the stale volumes are gone.
-    if (!writeOutputs(options, outputs, staleVolumes(options.out, volumePrefix, volumes.size())))
+    std::vector<std::string> removals = staleVolumes(options.out, volumePrefix, volumes.size());
+    removals.insert(removals.end(), other.files.begin(), other.files.end());
+    if (!writeOutputs(options, outputs, removals))
         return 1;
+    if (!other.files.empty()) {
+        std::string names;
+        for (const std::string& name : other.files)
+            names += (names.empty() ? "" : ", ") + name;
+        printError("removed the version-" + std::string(options.v2 ? "3" : "2") + " game files " + names + " from " +
+                   options.out + ": the game there is version " + (options.v2 ? "2" : "3") + " now");
+    }
     // The game is switched: from here on no status may say that nothing
     // changed.
     try {
