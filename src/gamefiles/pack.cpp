@@ -93,8 +93,11 @@ void makeV2Record(int type, std::span<const std::uint8_t> resource, PackRecord& 
     record.form = 0;
     record.decompSize = static_cast<std::uint16_t>(resource.size());
     record.stored.assign(resource.begin(), resource.end());
-    if (type == LOGIC && logicTextIsPlain(resource) && !record.stored.empty())
+    record.textCiphered = false;
+    if (type == LOGIC && logicTextIsPlain(resource) && !record.stored.empty()) {
         convertLogicMessages(record.stored.data(), static_cast<int>(record.stored.size()));
+        record.textCiphered = readMessageSection(resource).count > 0;
+    }
 }
 
 std::size_t placeRecords(std::vector<PackRecord>& records, bool v2, std::vector<std::vector<std::uint8_t>>& volumes)

@@ -24,6 +24,7 @@ struct PackRecord {
     std::vector<std::uint8_t> stored;
     int volume = 0;
     long position = 0;
+    bool textCiphered = false;  // version 2: a plain logic's messages enciphered here with the text key
 };
 
 // The longest resource a record holds, and a record's stored bytes.

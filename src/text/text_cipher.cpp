@@ -15,6 +15,8 @@ void loadTextKey()
     TEXT_KEY = setting != nullptr && setting[0] != '\0' ? setting : DEFAULT_TEXT_KEY;
 }
 
+bool textKeyIsBuiltIn() { return TEXT_KEY == DEFAULT_TEXT_KEY; }
+
 void cipherBytes(std::span<std::uint8_t> bytes, std::string_view key)
 {
     const std::size_t keyLength = key.size();

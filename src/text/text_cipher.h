@@ -13,6 +13,10 @@ extern std::string TEXT_KEY;
 // Reads the key setting; called once when the program starts.
 void loadTextKey();
 
+// Whether the key is kro's own, no setting given: interpreters use the key
+// of their games, never this one.
+bool textKeyIsBuiltIn();
+
 // Ciphers length bytes of buffer in place with TEXT_KEY, key position 0 at
 // the first byte. The same call deciphers.
 void decryptText(char* buffer, long length);

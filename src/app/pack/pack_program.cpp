@@ -804,6 +804,17 @@ int packMain(int argc, char** argv)
     removals.insert(removals.end(), other.files.begin(), other.files.end());
     if (!writeOutputs(options, outputs, removals))
         return 1;
+    // An interpreter deciphers OBJECT and version-2 messages with the key
+    // of its games, which kro's built-in key is not.
+    const bool messagesCiphered =
+        std::any_of(records.begin(), records.end(), [](const PackRecord& record) { return record.textCiphered; });
+    if (textKeyIsBuiltIn() && (messagesCiphered || (hasObject && !object.empty()))) {
+        const std::string what = messagesCiphered && hasObject && !object.empty() ? "OBJECT and the logics' messages"
+                                 : messagesCiphered                              ? "the logics' messages"
+                                                                                 : "OBJECT";
+        printError(what + " enciphered with kro's built-in text key, which no interpreter uses: set KRO_TEXT_KEY to "
+                          "the key of the game's interpreter (\"Avis Durgan\" for Sierra's) for it to read them");
+    }
     if (!other.files.empty()) {
         std::string names;
         for (const std::string& name : other.files)

@@ -78,10 +78,19 @@ Files filesOf(const std::filesystem::path& folder)
     return files;
 }
 
+// The interpreters' key, so that kro-pack has nothing to say of it here.
+const std::string KEY = "KRO_TEXT_KEY=Avis Durgan";
+
+kt::RunOptions withKey(kt::RunOptions options)
+{
+    options.env.push_back(KEY);
+    return options;
+}
+
 kt::RunResult pack(
     const std::filesystem::path& folder, const std::vector<std::string>& args, const kt::RunOptions& options = {})
 {
-    return kt::runProgram(KRO_PACK_BINARY, folder, args, options);
+    return kt::runProgram(KRO_PACK_BINARY, folder, args, withKey(options));
 }
 
 // The old game (40 views over three volumes) in a folder beside the
@@ -277,14 +286,14 @@ TEST(PackSafety, ReadersAndASecondPackWaitForAPack)
     kt::TempDir dir;
     gw::writeFiles(dir.path, s.folder);
     kt::Running first = kt::startProgram(KRO_PACK_BINARY, dir.path, {"--drop"},
-        {.env = {"KRO_TEST_RAISE=STOP", "KRO_TEST_RAISE_AT=rename"}, .faultShim = true});
+        withKey({.env = {"KRO_TEST_RAISE=STOP", "KRO_TEST_RAISE_AT=rename"}, .faultShim = true}));
     int held = 0;
     ASSERT_EQ(::waitpid(first.pid, &held, WUNTRACED), first.pid);
     ASSERT_TRUE(WIFSTOPPED(held));
 
-    kt::Running reader = kt::startProgram(KRO_BINARY, dir.path, {"-a"});
+    kt::Running reader = kt::startProgram(KRO_BINARY, dir.path, {"-a"}, withKey({}));
     const std::string readerSaid = awaitError(reader, "waiting");
-    kt::Running second = kt::startProgram(KRO_PACK_BINARY, dir.path, {"--drop"});
+    kt::Running second = kt::startProgram(KRO_PACK_BINARY, dir.path, {"--drop"}, withKey({}));
     const std::string secondSaid = awaitError(second, "waiting");
     EXPECT_EQ(readerSaid, "kro: waiting for another kro or kro-pack run in . to end\n");
     EXPECT_EQ(secondSaid, "kro-pack: waiting for another kro or kro-pack run in . to end\n");
@@ -379,7 +388,9 @@ TEST(PackSafety, AReportThatFailsAfterTheSwitchSaysTheGameIsWritten)
     kt::TempDir dir;
     gw::writeFiles(dir.path, s.folder);
     kt::Running running = kt::startProgram(KRO_PACK_BINARY, dir.path, {"--drop"},
-        {.env = {"KRO_TEST_RAISE=STOP", "KRO_TEST_RAISE_AT=rename"}, .faultShim = true, .ignoredSignals = {SIGPIPE}});
+        withKey({.env = {"KRO_TEST_RAISE=STOP", "KRO_TEST_RAISE_AT=rename"},
+            .faultShim = true,
+            .ignoredSignals = {SIGPIPE}}));
     int held = 0;
     ASSERT_EQ(::waitpid(running.pid, &held, WUNTRACED), running.pid);
     ::close(running.outFd);

@@ -19,6 +19,11 @@ namespace {
 using gw::Bytes;
 using gw::Files;
 
+// What kro-pack says when it enciphers OBJECT with the built-in key.
+const std::string KEY_LINE = "kro-pack: OBJECT enciphered with kro's built-in text key, which no interpreter uses: set "
+                             "KRO_TEXT_KEY to the key of the game's interpreter (\"Avis Durgan\" for Sierra's) for it "
+                             "to read them\n";
+
 kt::RunResult pack(const std::filesystem::path& folder, const std::vector<std::string>& args)
 {
     return kt::runProgram(KRO_PACK_BINARY, folder, args);
@@ -287,7 +292,7 @@ TEST(Pack, OutputsReplaceTheGameWhole)
             {"DEMOVOL.x", gw::bytesOf("not a volume")}});
     kt::RunResult result = pack(dir.path, {});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, KEY_LINE);
     Files game = gameOf(dir.path);
     EXPECT_EQ(game.count("DEMOVOL.1") + game.count("DEMOVOL.2") + game.count("DEMOVOL.13"), 0u);
     EXPECT_EQ(game.count("DEMOVOL.x"), 1u);
