@@ -254,6 +254,105 @@ TEST(Pack, AVersionTwoGame)
     EXPECT_FALSE(v3.at("LOGIC.0") == layout.at("LOGIC/LOGIC.0")) << "-l2 enciphered the text";
 }
 
+// A WORDS.TXT of the 26 headings with lines put after some of them.
+std::string listing(const std::map<char, std::string>& under);
+
+TEST(Pack, EachGameKeepsItsVersion)
+{
+    // A version-2 game taken apart and packed in place stays version 2,
+    // file for file when kro-pack wrote it; -3 makes it version 3 and -2
+    // gives it back, each time without the other version's files.
+    kt::TempDir made;
+    gw::writeFiles(made.path, edgeLayout());
+    gw::writeFiles(made.path,
+        {{"OBJECT.NEW", gw::makeObject({{"key", 1}})}, {"WORDS.TXT", gw::bytesOf(listing({{'L', "020 look\n"}}))}});
+    ASSERT_EQ(pack(made.path, {"-2"}).status, 0);
+    const Files v2 = gameOf(made.path);
+    ASSERT_EQ(v2.count("LOGDIR"), 1u);
+
+    kt::TempDir dir;
+    gw::writeFiles(dir.path, v2);
+    ASSERT_EQ(kt::runKro(dir.path, {"-a"}).status, 0);
+    const Files layout = layoutOf(dir.path);
+    kt::RunResult result = pack(dir.path, {});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("Wrote LOGDIR, PICDIR, VIEWDIR, SNDDIR and 1 volume"), std::string::npos);
+    EXPECT_TRUE(gameOf(dir.path) == v2) << "version 2 again, file for file";
+
+    result = pack(dir.path, {"-3", "-s", "EDGE"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    Files v3 = gameOf(dir.path);
+    EXPECT_EQ(v3.count("EDGEDIR"), 1u);
+    EXPECT_EQ(
+        v3.count("LOGDIR") + v3.count("PICDIR") + v3.count("VIEWDIR") + v3.count("SNDDIR") + v3.count("VOL.0"), 0u);
+    EXPECT_NE(result.err.find("kro-pack: removed the version-2 game files LOGDIR, PICDIR, VIEWDIR, SNDDIR, VOL.0 from "
+                              ".: the game there is version 3 now\n"),
+        std::string::npos)
+        << result.err;
+    // Its enciphered logic goes in uncompressed, by the rule for version 3.
+    const kt::GameRecords records = kt::readV3Records(v3, "EDGE");
+    ASSERT_TRUE(records[0].size() > 2 && records[0][2]);
+    EXPECT_EQ(records[0][2]->stored.size(), records[0][2]->decompSize);
+    // A version-3 game stays version 3 without a flag, and kro -a reads it
+    // to the same layout.
+    result = pack(dir.path, {});
+    EXPECT_NE(result.out.find("Wrote EDGEDIR"), std::string::npos);
+    EXPECT_TRUE(gameOf(dir.path) == v3);
+
+    result = pack(dir.path, {"-2"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("kro-pack: removed the version-3 game files EDGEDIR, EDGEVOL.0 from .: the game there is "
+                              "version 2 now\n"),
+        std::string::npos)
+        << result.err;
+    EXPECT_TRUE(gameOf(dir.path) == v2) << "-3 then -2: the version-2 game back";
+    ASSERT_EQ(kt::runKro(dir.path, {"-a"}).status, 0);
+    EXPECT_TRUE(layoutOf(dir.path) == layout);
+
+    kt::TempDir both;
+    EXPECT_EQ(pack(both.path, {"-2", "-3"}).status, 2) << "one version or the other";
+}
+
+TEST(Pack, TheKeyThatInterpretersNeedIsSaid)
+{
+    // Enciphered with the built-in key, which no interpreter uses: OBJECT,
+    // and a version-2 game's messages. With KRO_TEXT_KEY set: nothing said.
+    struct Case {
+        std::string name;
+        Files files;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        std::string err;
+    };
+    const std::string text = "kro-pack: %s enciphered with kro's built-in text key, which no interpreter uses: set "
+                             "KRO_TEXT_KEY to the key of the game's interpreter (\"Avis Durgan\" for Sierra's) for it "
+                             "to read them\n";
+    auto said = [&](const std::string& what) { return std::string(text).replace(text.find("%s"), 2, what); };
+    const Files words = {{"WORDS.TXT", gw::bytesOf(listing({}))}};
+    Files messages = words;
+    messages["LOGIC/LOGIC.0"] = logic({"Hello."});
+    Files object = words;
+    object["OBJECT.NEW"] = gw::makeObject({{"key", 1}});
+    Files both = messages;
+    both["OBJECT.NEW"] = gw::makeObject({{"key", 1}});
+    const std::string noObject = "kro-pack: no OBJECT.NEW: the game has no OBJECT, and interpreters will not find it\n";
+    const Case cases[] = {
+        {"version-2 messages", messages, {"-2"}, {}, noObject + said("the logics' messages")},
+        {"OBJECT", object, {"-s", "K"}, {}, said("OBJECT")},
+        {"both", both, {"-2"}, {}, said("OBJECT and the logics' messages")},
+        {"version-3 messages are not enciphered", messages, {"-s", "K"}, {}, noObject},
+        {"the interpreters' key given", both, {"-2"}, {"KRO_TEXT_KEY=Avis Durgan"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kt::TempDir dir;
+        gw::writeFiles(dir.path, c.files);
+        const kt::RunResult result = kt::runProgram(KRO_PACK_BINARY, dir.path, c.args, {.env = c.env});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
 TEST(Pack, VolumesOfAtMostOneMebibyte)
 {
     // Version 2 stores the bytes as they are, so the sizes are exact: 15
