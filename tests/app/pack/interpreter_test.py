@@ -25,7 +25,11 @@ are found, not assumed, and colours match within a small tolerance. Then:
 5. the right arrow held: room 2's picture, polled once a second for up to
    half a minute (the player walks about 17 logical pixels a second);
 6. the left arrow held: room 1 again, its door still open (a flag keeps
-   it).
+   it);
+7. the same layout packed as a version-2 game (kro-pack -2, KRO_TEXT_KEY
+   set to the key of Sierra's interpreters): the welcome message over room
+   1 as the version-3 game shows it, pixel for pixel but the cursor, then
+   room 1 with the player.
 
 Exits 77 (skipped) with one line when scummvm, Xvfb, xdotool, ImageMagick or
 python3-pil are missing; scripts/deps.sh test installs them.
@@ -56,8 +60,8 @@ def tool(name):
     return shutil.which(name) or shutil.which(name, path="/usr/games:/usr/bin:/usr/local/bin")
 
 
-def run(args, cwd=None):
-    result = subprocess.run(args, cwd=cwd, capture_output=True, text=True)
+def run(args, cwd=None, env=None):
+    result = subprocess.run(args, cwd=cwd, capture_output=True, text=True, env=env)
     if result.returncode != 0:
         sys.exit(f"FAILED: {' '.join(args)} ended with {result.returncode}: {result.stdout}{result.stderr}")
     return result
@@ -174,6 +178,16 @@ def find_top(shot, picture):
     return best[1]
 
 
+def same_screen(a, b):
+    """Two screenshots of the interpreter's window alike but for a few
+    pixels (the blinking cursor of the input line)."""
+    if a.size != b.size:
+        return False, f"windows of {a.size} and {b.size}"
+    pa, pb = a.load(), b.load()
+    differing = sum(1 for y in range(a.height) for x in range(a.width) if not near(pa[x, y], pb[x, y]))
+    return differing <= a.width * a.height // 200, f"{differing} of {a.width * a.height} pixels differ"
+
+
 def box(diffs):
     if not diffs:
         return (0, 0, 0, 0)
@@ -285,6 +299,7 @@ def main():
             return is_message_box(shot, top, diffs), f"from row {top}: " + describe(diffs)
 
         shot = poll(screen, "room 1 with the welcome message", welcome)
+        welcome_shot = shot
         top = found["top"]
         print(f"the picture starts at screen row {top}; the welcome message shows")
         screen.keys("key", "Return")
@@ -333,6 +348,26 @@ def main():
         finally:
             screen.keys("keyup", "Left")
         print("back in room 1: the door is still open")
+
+        # The same demo packed as a version-2 game, its messages and OBJECT
+        # enciphered with the key of Sierra's interpreters: its first room
+        # as kro-render draws it, and the welcome message the same, pixel
+        # for pixel, as the version-3 game shows it (deciphered with another
+        # key, its text would be other characters).
+        screen.close()
+        screen = None
+        game2 = os.path.join(work, "game2")
+        os.makedirs(game2)
+        run([pack, "-2", "-o", game2, layout], env=dict(os.environ, KRO_TEXT_KEY="Avis Durgan"))
+        screen = Screen(game2, os.path.join(work, "home2"))
+        shot = poll(screen, "version 2: room 1 with the welcome message", welcome)
+        alike, how = same_screen(shot, welcome_shot)
+        if not alike:
+            raise AssertionError(f"version 2: the welcome message is not the version-3 game's: {how}")
+        print(f"version 2: room 1 with the welcome message as the version-3 game shows it ({how})")
+        screen.keys("key", "Return")
+        poll(screen, "version 2: room 1 with the player on it", room_with_player(room1))
+        print("version 2: room 1 as kro-render draws it, with the player")
     except AssertionError as failure:
         print(f"FAILED: {failure}")
         return 1
