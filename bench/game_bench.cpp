@@ -300,6 +300,49 @@ void packFigures(const std::string& kro, const fs::path& large, const fs::path& 
     std::printf("  the packed volumes: %llu bytes, the game's own %llu   (target: no larger)\n", after, before);
 }
 
+// kro -a on the large game packed as a version 2 game (kro-pack -2 of its
+// layout), in turn with cp -r of that output, in fresh folders each round.
+void versionTwoFigures(const std::string& kro, const fs::path& large, const fs::path& work, int rounds)
+{
+    const fs::path kroPack = fs::path(kro).parent_path() / "kro-pack";
+    if (!fs::exists(kroPack))
+        return;
+    const fs::path layout = work / "v2-layout";
+    const fs::path game = work / "v2-game";
+    const fs::path outputs = work / "v2-outputs";
+    const fs::path runFolder = work / "v2-run";
+    const fs::path copyFolder = work / "v2-copy";
+    copyGame(large, layout);
+    run(layout, {kro, "-a"});
+    fs::create_directories(game);
+    run(layout, {kroPack.string(), "-2", "-o", game.string()});
+    for (const char* name : {"OBJECT", "WORDS.TOK"})
+        fs::copy_file(large / name, game / name, fs::copy_options::overwrite_existing);
+    copyGame(game, outputs);
+    run(outputs, {kro, "-a"});
+    std::vector<std::string> copy = {"cp", "-r", "LOGIC", "PICTURE", "VIEW", "SOUND", "OBJECT.NEW", "WORDS.TXT",
+        copyFolder.string()};
+    std::vector<double> ratios;
+    std::vector<double> kroTimes;
+    for (int r = 0; r < rounds; r++) {
+        auto timeKro = [&] {
+            copyGame(game, runFolder);
+            return run(runFolder, {kro, "-a"}).seconds;
+        };
+        auto timeCopy = [&] {
+            fs::remove_all(copyFolder);
+            fs::create_directories(copyFolder);
+            return run(outputs, copy).seconds;
+        };
+        auto [k, c] = inTurn(r, timeKro, timeCopy);
+        kroTimes.push_back(k);
+        ratios.push_back(k / c);
+    }
+    std::printf("\nkro -a on the large game as a version-2 game (kro-pack -2): median %.2f ms; kro / cp -r of its "
+                "output, per round: %s   (target: at most 1.20)\n",
+        median(kroTimes) * 1e3, spread(ratios).c_str());
+}
+
 int main(int argc, char** argv)
 {
     // kro_game_bench --write-game DIR: the large game alone, for profiling.
@@ -307,15 +350,18 @@ int main(int argc, char** argv)
         gw::writeFiles(argv[2], bench::largeGame(256));
         return 0;
     }
-    // kro_game_bench --pack KRO: the kro-pack figures alone.
+    // kro_game_bench --pack KRO: the kro-pack figures alone; --v2 KRO:
+    // kro -a on the version-2 game alone.
     const bool packOnly = argc == 3 && std::strcmp(argv[1], "--pack") == 0;
-    if (packOnly) {
+    const bool v2Only = argc == 3 && std::strcmp(argv[1], "--v2") == 0;
+    if (packOnly || v2Only) {
         argv++;
         argc--;
     }
     if (argc < 2) {
         std::printf("usage: kro_game_bench KRO [KRO_BENCH [DEMO_FOLDER]]\n       kro_game_bench --pack KRO\n"
-                    "       kro_game_bench --write-game DIR\n(kro_peak_rss must stand beside KRO)\n");
+                    "       kro_game_bench --v2 KRO\n       kro_game_bench --write-game DIR\n"
+                    "(kro_peak_rss must stand beside KRO)\n");
         return 2;
     }
     const std::string kro = fs::absolute(argv[1]).string();
@@ -331,9 +377,12 @@ int main(int argc, char** argv)
         const char* name;
         int entries;
     };
-    if (packOnly) {
+    if (packOnly || v2Only) {
         gw::writeFiles(work / "games" / "large", bench::largeGame(256));
-        packFigures(kro, work / "games" / "large", work, rounds);
+        if (packOnly)
+            packFigures(kro, work / "games" / "large", work, rounds);
+        else
+            versionTwoFigures(kro, work / "games" / "large", work, rounds);
         fs::remove_all(work);
         return 0;
     }
@@ -728,6 +777,7 @@ int main(int argc, char** argv)
         galleryFigures(kro, kroRender.string(), large, work, rounds);
     }
     packFigures(kro, large, work, rounds);
+    versionTwoFigures(kro, large, work, rounds);
     fs::remove_all(work);
 
     if (argc >= 3) {

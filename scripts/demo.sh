@@ -55,5 +55,5 @@ status=0
 printf '\n\nkro -a ended with status %d in %s:\n' "$status" "$run"
 find . -type f | sort
 printf '\nThe folder stays; rm -r %s removes it.\n' "$run"
-printf 'To play the demo in an interpreter (Debian: apt install scummvm):\n  scummvm --path=%s --auto-detect\n' "$run"
+printf 'To play the demo in an interpreter (Debian: apt install scummvm):\n  /usr/games/scummvm --path=%s --auto-detect\n' "$run"
 exit "$status"
