@@ -320,8 +320,8 @@ void versionTwoFigures(const std::string& kro, const fs::path& large, const fs::
         fs::copy_file(large / name, game / name, fs::copy_options::overwrite_existing);
     copyGame(game, outputs);
     run(outputs, {kro, "-a"});
-    std::vector<std::string> copy = {"cp", "-r", "LOGIC", "PICTURE", "VIEW", "SOUND", "OBJECT.NEW", "WORDS.TXT",
-        copyFolder.string()};
+    std::vector<std::string> copy = {
+        "cp", "-r", "LOGIC", "PICTURE", "VIEW", "SOUND", "OBJECT.NEW", "WORDS.TXT", copyFolder.string()};
     std::vector<double> ratios;
     std::vector<double> kroTimes;
     for (int r = 0; r < rounds; r++) {

@@ -148,8 +148,7 @@ Files writeGameV2(const Game& game)
             const DirEntry entry = makeEntry(resource->volume, static_cast<long>(volume.size()));
             dir.insert(dir.end(), {entry.firstByte, entry.secondByte, entry.thirdByte});
             std::uint8_t header[V2_RECORD_HEADER_SIZE];
-            encodeV2RecordHeader(
-                resource->volume, static_cast<std::uint16_t>(resource->record.stored.size()), header);
+            encodeV2RecordHeader(resource->volume, static_cast<std::uint16_t>(resource->record.stored.size()), header);
             volume.insert(volume.end(), std::begin(header), std::end(header));
             volume.insert(volume.end(), resource->record.stored.begin(), resource->record.stored.end());
         }

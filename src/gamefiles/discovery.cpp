@@ -48,8 +48,9 @@ bool scanFolder(const char* folder, bool withoutV2, GameSig& gameSig)
         // (.BIGDIR.kro123-0, .kro-switch).
         if (name.empty() || name[0] == '.')
             continue;
-        if (withoutV2 && std::find(std::begin(V2_DIRECTORY_NAMES), std::end(V2_DIRECTORY_NAMES), name) !=
-                             std::end(V2_DIRECTORY_NAMES))
+        if (withoutV2 &&
+            std::find(std::begin(V2_DIRECTORY_NAMES), std::end(V2_DIRECTORY_NAMES), name) !=
+                std::end(V2_DIRECTORY_NAMES))
             continue;
         overlayPrefix(dirString, name, "DIR");
         overlayPrefix(volString, name, "VOL.0");

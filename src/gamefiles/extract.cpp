@@ -47,8 +47,9 @@ void openDirectory(TypeDirectory& dir, const FoundGame& game, AgiFileType agiFil
     const long length = getLength(dir.file);
     dir.entries = length / 3;
     if (length % 3 != 0) {
-        std::fprintf(stderr, "kro: %s: %ld byte%s after its last whole entry (a damaged directory); the whole "
-                             "entries are read\n",
+        std::fprintf(stderr,
+            "kro: %s: %ld byte%s after its last whole entry (a damaged directory); the whole "
+            "entries are read\n",
             dir.name.c_str(), length % 3, length % 3 == 1 ? "" : "s");
         std::fflush(stderr);
     }
@@ -105,8 +106,8 @@ bool readRecord(const FoundGame& game, const DirEntry& entry, Volume& volume, re
     long volFilePos = entryPosition(entry);
     const std::size_t headerSize = game.v2 ? V2_RECORD_HEADER_SIZE : RECORD_HEADER_SIZE;
     std::array<std::uint8_t, RECORD_HEADER_SIZE> raw{};
-    std::size_t got = readAtInto(
-        volFile, volFilePos, {raw.data(), headerSize}, {sierraBuf.data(), FIRST_READ - RECORD_HEADER_SIZE});
+    std::size_t got =
+        readAtInto(volFile, volFilePos, {raw.data(), headerSize}, {sierraBuf.data(), FIRST_READ - RECORD_HEADER_SIZE});
     checkRead(volFile, volFileName);
     if (got < headerSize)
         return false;
@@ -117,8 +118,8 @@ bool readRecord(const FoundGame& game, const DirEntry& entry, Volume& volume, re
 
     std::size_t have = got - headerSize;
     if (have < resHeader.fLen) {
-        have += readAt(volFile, volFilePos + static_cast<long>(headerSize + have), sierraBuf.data() + have,
-            resHeader.fLen - have);
+        have += readAt(
+            volFile, volFilePos + static_cast<long>(headerSize + have), sierraBuf.data() + have, resHeader.fLen - have);
         checkRead(volFile, volFileName);
     }
     if (have < resHeader.fLen)
@@ -215,8 +216,9 @@ FoundGame findGame()
     if (!findGameIn(".", game))
         gameNotFound();
     if (game.v2FilesBeside) {
-        std::fprintf(stderr, "kro: %sDIR is a version-3 game: the version-2 directory files beside it were left "
-                             "alone\n",
+        std::fprintf(stderr,
+            "kro: %sDIR is a version-3 game: the version-2 directory files beside it were left "
+            "alone\n",
             game.sig.c_str());
         std::fflush(stderr);
     }

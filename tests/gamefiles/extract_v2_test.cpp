@@ -52,8 +52,8 @@ TEST(ExtractV2, EveryModeAsOnVersionThree)
     const gw::Files v2 = withSideFiles(gw::writeGameV2(gameV()));
     const gw::Files v3 = withSideFiles(gw::writeGame(gameV()));
     const std::vector<std::vector<std::string>> modes = {{"-l", "0"}, {"-l2", "0"}, {"-l", "1"}, {"-l", "255"},
-        {"-l", "256"}, {"-p", "0"}, {"-p2", "0"}, {"-v", "0"}, {"-s", "1"}, {"-s", "0"}, {"-l", "ALL"},
-        {"-s", "ALL"}, {"-o"}, {"-w"}, {"-a"}};
+        {"-l", "256"}, {"-p", "0"}, {"-p2", "0"}, {"-v", "0"}, {"-s", "1"}, {"-s", "0"}, {"-l", "ALL"}, {"-s", "ALL"},
+        {"-o"}, {"-w"}, {"-a"}};
     for (const auto& args : modes) {
         SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
         kt::TempDir two;
@@ -126,11 +126,7 @@ TEST(ExtractV2, DamagedGamesAsOnVersionThree)
     gw::Files noPicDir = files;
     noPicDir.erase("PICDIR");
     const CliCase cases[] = {
-        {.name = "a record without its signature",
-            .args = {"-l", "2"},
-            .files = wrongSig,
-            .out = corrupt,
-            .status = 1},
+        {.name = "a record without its signature", .args = {"-l", "2"}, .files = wrongSig, .out = corrupt, .status = 1},
         {.name = "a record without its signature, among all",
             .args = {"-l", "ALL"},
             .files = wrongSig,
@@ -186,7 +182,8 @@ TEST(ExtractV2, AFolderOfBothVersionsIsReadAsVersionThree)
     gw::writeFiles(dir.path, files);
     const kt::RunResult result = kt::runKro(dir.path, {"-v", "0"});
     EXPECT_EQ(result.out, kt::BANNER + done("VIEW.0"));
-    EXPECT_EQ(result.err, "kro: BOTHDIR is a version-3 game: the version-2 directory files beside it were left alone\n");
+    EXPECT_EQ(
+        result.err, "kro: BOTHDIR is a version-3 game: the version-2 directory files beside it were left alone\n");
     EXPECT_EQ(kt::readTree(dir.path)["VIEW.0"], gw::makeView(4, 2));
 
     // A version-3 game of signature LOG has a LOGDIR of its own.

@@ -400,9 +400,8 @@ OtherVersion otherVersionIn(const Options& options, const FoundGame& inOut, bool
     }
     other.files = directories;
     std::vector<std::string> stale = staleVolumes(options.out, volumes, 0);
-    std::sort(stale.begin(), stale.end(), [&](const std::string& a, const std::string& b) {
-        return a.size() != b.size() ? a.size() < b.size() : a < b;
-    });
+    std::sort(stale.begin(), stale.end(),
+        [&](const std::string& a, const std::string& b) { return a.size() != b.size() ? a.size() < b.size() : a < b; });
     other.files.insert(other.files.end(), stale.begin(), stale.end());
     return other;
 }
@@ -810,17 +809,18 @@ int packMain(int argc, char** argv)
         std::any_of(records.begin(), records.end(), [](const PackRecord& record) { return record.textCiphered; });
     if (textKeyIsBuiltIn() && (messagesCiphered || (hasObject && !object.empty()))) {
         const std::string what = messagesCiphered && hasObject && !object.empty() ? "OBJECT and the logics' messages"
-                                 : messagesCiphered                              ? "the logics' messages"
-                                                                                 : "OBJECT";
-        printError(what + " enciphered with kro's built-in text key, which no interpreter uses: set KRO_TEXT_KEY to "
-                          "the key of the game's interpreter (\"Avis Durgan\" for Sierra's) for it to read them");
+            : messagesCiphered                                                    ? "the logics' messages"
+                                                                                  : "OBJECT";
+        printError(what +
+            " enciphered with kro's built-in text key, which no interpreter uses: set KRO_TEXT_KEY to "
+            "the key of the game's interpreter (\"Avis Durgan\" for Sierra's) for it to read them");
     }
     if (!other.files.empty()) {
         std::string names;
         for (const std::string& name : other.files)
             names += (names.empty() ? "" : ", ") + name;
         printError("removed the version-" + std::string(options.v2 ? "3" : "2") + " game files " + names + " from " +
-                   options.out + ": the game there is version " + (options.v2 ? "2" : "3") + " now");
+            options.out + ": the game there is version " + (options.v2 ? "2" : "3") + " now");
     }
     // The game is switched: from here on no status may say that nothing
     // changed.
