@@ -497,14 +497,6 @@ void missingInputs(const Options& options, const Held& held, const std::string& 
 {
     if (options.drop)
         return;
-    if (inputs.empty() && !hasObject && !hasWords && held.count > 0) {
-        // A folder that kro -a never ran in: one line, not one a resource.
-        problems.push_back({LOGIC,
-            "nothing to pack in " + options.dir + ": no resource files, OBJECT.NEW or WORDS.TXT, but the game in " +
-                where + " has " + std::to_string(held.count) +
-                " resources: kro -a there writes them (--drop packs without them)"});
-        return;
-    }
     std::array<std::vector<bool>, 4> there;
     for (const Input& input : inputs) {
         std::vector<bool>& numbers = there[static_cast<std::size_t>(input.type)];
@@ -512,7 +504,16 @@ void missingInputs(const Options& options, const Held& held, const std::string& 
             numbers.resize(static_cast<std::size_t>(input.number) + 1, false);
         numbers[static_cast<std::size_t>(input.number)] = true;
     }
-    for (int type = LOGIC; type <= SOUND; type++) {
+    // A folder that kro -a never ran in, or where only kro -o or kro -w
+    // did: one line, not one a resource.
+    const bool noResources = inputs.empty() && held.count > 0;
+    if (noResources)
+        problems.push_back({LOGIC,
+            "nothing to pack in " + options.dir + ": no resource files, but the game in " + where + " has " +
+                std::to_string(held.count) + " resources: kro -a there writes them (--drop packs without them)"});
+    if (noResources && !hasObject && !hasWords)
+        return;
+    for (int type = LOGIC; type <= SOUND && !noResources; type++) {
         const std::vector<bool>& numbers = held.numbers[static_cast<std::size_t>(type)];
         const std::vector<bool>& have = there[static_cast<std::size_t>(type)];
         for (std::size_t number = 0; number < numbers.size(); number++) {

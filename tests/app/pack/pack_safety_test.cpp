@@ -341,9 +341,17 @@ TEST(PackSafety, NothingTheGameHoldsIsDroppedInSilence)
     for (const auto& [name, bytes] : oldLayout)
         if (name != "WORDS.TXT")
             noWords[name] = bytes;
+    Files onlyObject = scene(true).oldGame;  // a version-2 game where only kro -o ran
+    onlyObject["OBJECT.NEW"] = oldLayout.at("OBJECT.NEW");
     const Case cases[] = {
+        {"a version-2 game folder where only kro -o ran", onlyObject, {}, types + "Error.\n",
+            "kro-pack: nothing to pack in .: no resource files, but the game in . has 41 resources: kro -a there "
+            "writes them (--drop packs without them)\n"
+            "kro-pack: WORDS.TXT: not there, but the game in . has WORDS.TOK (kro -w writes it; --drop keeps the "
+            "game's WORDS.TOK)\n",
+            1},
         {"a game folder that kro -a never ran in", never, {}, types + "Error.\n",
-            "kro-pack: nothing to pack in .: no resource files, OBJECT.NEW or WORDS.TXT, but the game in . has 41 "
+            "kro-pack: nothing to pack in .: no resource files, but the game in . has 41 "
             "resources: kro -a there writes them (--drop packs without them)\n",
             1},
         {"a folder that kro -a left unfinished", stopped, {}, types + "Error.\n", stoppedErr, 1},
@@ -365,7 +373,11 @@ TEST(PackSafety, NothingTheGameHoldsIsDroppedInSilence)
         EXPECT_EQ(result.status, c.status);
         EXPECT_TRUE(filesOf(dir.path) == c.folder) << "nothing changed";
 
-        // Into another folder, the game that DIR holds is the one to keep.
+        // Into another folder, the game that DIR holds is the one to keep
+        // (a version-2 one there asks for a signature first: an OUT without
+        // a game gets version 3).
+        if (c.name.find("version-2") != std::string::npos)
+            continue;
         gw::writeFiles(dir.path, {{"out/", {}}});
         result = pack(dir.path, {"-o", "out"});
         EXPECT_EQ(result.status, 1);
