@@ -15,7 +15,10 @@
 #include "common/paths.h"
 #include "logic/logic_assembler.h"
 #include "logic/logic_listing.h"
-#include "render/picture_render.h"
+#include "common/resource_names.h"
+#include "picture/picture_assembler.h"
+#include "picture/picture_listing.h"
+#include "picture/picture_render.h"
 #include "render/png_writer.h"
 #include "render/view_render.h"
 #include "sound/sound_midi.h"
@@ -110,6 +113,20 @@ void renderViewFile(const Job& job, Outcome& outcome)
     outcome = {sheet.damaged ? "Done (damaged view data).\n" : "Done.\n", "", true};
 }
 
+void listFile(const Job& job, Outcome& outcome)
+{
+    // The one TYPE.N rule: PICTURE.N is a picture, every other name a logic.
+    const int type = resourceTypeOf(baseName(job.name));
+    if (type < 0 || std::string_view(RESOURCE_TYPES[static_cast<std::size_t>(type)]) != "PICTURE") {
+        listLogicFile(job, outcome);
+        return;
+    }
+    const PictureListing listing = listPicture(job.bytes, baseName(job.name));
+    if (job.keep || writeWhole(job.stem + ".txt", reinterpret_cast<const std::uint8_t*>(listing.text.data()),
+                        listing.text.size(), outcome))
+        outcome = {listing.damaged ? "Done (damaged picture data).\n" : "Done.\n", "", true};
+}
+
 void listLogicFile(const Job& job, Outcome& outcome)
 {
     const std::string output = job.stem + ".txt";
@@ -170,6 +187,21 @@ void renderWavFile(const Job& job, Outcome& outcome)
 void assembleListingFile(const Job& job, Outcome& outcome)
 {
     const std::string_view listing(reinterpret_cast<const char*>(job.bytes.data()), job.bytes.size());
+    // The kind is told by the head line, so a renamed listing still
+    // assembles.
+    if (isPictureListing(listing)) {
+        const AssembledPicture picture = assemblePicture(listing);
+        if (!picture.problems.empty()) {
+            failWith(outcome, "");
+            outcome.error.clear();
+            for (const PictureProblem& problem : picture.problems)
+                outcome.error += errorLine(job.name + ":" + std::to_string(problem.line) + ": " + problem.reason);
+            return;
+        }
+        if (job.keep || writeWhole(job.stem, picture.bytes.data(), picture.bytes.size(), outcome))
+            outcome = {"Done.\n", "", true};
+        return;
+    }
     const AssembledLogic logic = assembleLogic(listing, TEXT_KEY);
     if (!logic.ok) {
         failWith(outcome, job.name + ":" + std::to_string(logic.line) + ": " + logic.reason);

@@ -50,9 +50,11 @@ void renderPictureFile(const Job& job, Outcome& outcome);
 void renderViewFile(const Job& job, Outcome& outcome);
 // LOGIC: stem.txt.
 void listLogicFile(const Job& job, Outcome& outcome);
+// A listing, stem.txt: a picture's for PICTURE.N, else a logic's.
+void listFile(const Job& job, Outcome& outcome);
 // SOUND: stem.mid.
 void convertSoundFile(const Job& job, Outcome& outcome);
 // SOUND: stem.wav.
 void renderWavFile(const Job& job, Outcome& outcome);
-// A listing: the logic stem.
+// A listing: the picture or logic stem, as its head line says.
 void assembleListingFile(const Job& job, Outcome& outcome);

@@ -13,10 +13,10 @@ namespace {
 
 const std::string USAGE = "Usage: kro-render -p [-n] FILE...    pictures: FILE.vis.png and FILE.pri.png\n"
                           "       kro-render -v [-n] FILE...    views: FILE.cels.png\n"
-                          "       kro-render -l FILE...         logics: FILE.txt\n"
+                          "       kro-render -l FILE...         logics, and pictures (PICTURE.N): FILE.txt\n"
                           "       kro-render -s FILE...         sounds: FILE.mid\n"
                           "       kro-render -a FILE...         sounds: FILE.wav\n"
-                          "       kro-render -c FILE.txt...     listings back to logics: FILE\n"
+                          "       kro-render -c FILE.txt...     listings back to logics and pictures: FILE\n"
                           "       kro-render -g DIR...          gallery: DIR/index.html, DIR/manifest.json\n"
                           "       kro-render -h | --help        this usage\n"
                           "       kro-render --version          the version\n"

@@ -1,7 +1,11 @@
 // Drawing a PICTURE in the version-2 form onto its visual and priority screens.
-#include "render/picture_render.h"
+#include "picture/picture_render.h"
+
+#include "picture/picture_format.h"
 
 #include <cstdlib>
+
+using namespace picture;
 
 namespace {
 
@@ -46,7 +50,7 @@ struct Painter {
     bool readData(int& value)
     {
         int b = peekPicByte();
-        if (b >= 0xF0)
+        if (b >= FIRST_COMMAND)
             return false;
         picPos++;
         value = b;
@@ -56,14 +60,14 @@ struct Painter {
     {
         if (!readData(x))
             return false;
-        x = x > 159 ? 159 : x;
+        x = x > LAST_X ? LAST_X : x;
         return true;
     }
     bool readY(int& y)
     {
         if (!readData(y))
             return false;
-        y = y > 167 ? 167 : y;
+        y = y > LAST_Y ? LAST_Y : y;
         return true;
     }
     // x first; an x without its y is dropped.
@@ -151,7 +155,7 @@ struct Painter {
     // the texture byte.
     void plotBrush(int x, int y)
     {
-        int s = penCode & 7;
+        int s = penCode & PEN_SIZE;
         int a = 2 * x - s;
         a = a < 0 ? 0 : a;
         a = a > 320 - 2 * s ? 320 - 2 * s : a;
@@ -160,8 +164,8 @@ struct Painter {
         b = b < 0 ? 0 : b;
         b = b > 167 - 2 * s ? 167 - 2 * s : b;
         int top = b;
-        bool rectangle = (penCode & 0x10) != 0;
-        bool splatter = (penCode & 0x20) != 0;
+        bool rectangle = (penCode & PEN_RECTANGLE) != 0;
+        bool splatter = (penCode & PEN_SPLATTER) != 0;
         unsigned t = (textureNum | 1u) & 0xFF;
         for (int r = 0; r <= 2 * s; r++) {
             std::uint16_t row = circleRows[static_cast<std::size_t>(circleStart[static_cast<std::size_t>(s)] + r)];
@@ -241,14 +245,14 @@ struct Painter {
         while (readData(d)) {
             int dx = (d >> 4) & 7;
             int dy = d & 7;
-            if (d & 0x80)
+            if (d & STEP_LEFT)
                 dx = -dx;
-            if (d & 0x08)
+            if (d & STEP_UP)
                 dy = -dy;
             int nx = (x + dx) & 0xFF;
             int ny = (y + dy) & 0xFF;
-            nx = nx > 159 ? 159 : nx;
-            ny = ny > 167 ? 167 : ny;
+            nx = nx > LAST_X ? LAST_X : nx;
+            ny = ny > LAST_Y ? LAST_Y : ny;
             drawLine(x, y, nx, ny);
             x = nx;
             y = ny;
@@ -266,7 +270,7 @@ struct Painter {
     void brushPlots()
     {
         for (;;) {
-            if (penCode & 0x20) {
+            if (penCode & PEN_SPLATTER) {
                 int texture;
                 if (!readData(texture))
                     return;
@@ -284,42 +288,42 @@ struct Painter {
     {
         while (picPos < length) {
             switch (nextPicByte()) {
-            case 0xF0:
+            case SET_VISUAL:
                 visColour = static_cast<std::uint8_t>(nextPicByte() & 0x0F);
                 visOn = true;
                 break;
-            case 0xF1:
+            case VISUAL_OFF:
                 visOn = false;
                 break;
-            case 0xF2:
+            case SET_PRIORITY:
                 priColour = static_cast<std::uint8_t>(nextPicByte() & 0x0F);
                 priOn = true;
                 break;
-            case 0xF3:
+            case PRIORITY_OFF:
                 priOn = false;
                 break;
-            case 0xF4:
+            case Y_CORNER:
                 corners(true);
                 break;
-            case 0xF5:
+            case X_CORNER:
                 corners(false);
                 break;
-            case 0xF6:
+            case ABSOLUTE_LINE:
                 absoluteLine();
                 break;
-            case 0xF7:
+            case RELATIVE_LINE:
                 relativeLine();
                 break;
-            case 0xF8:
+            case FILL:
                 fills();
                 break;
-            case 0xF9:
+            case SET_PEN:
                 penCode = static_cast<std::uint8_t>(nextPicByte());
                 break;
-            case 0xFA:
+            case PLOT:
                 brushPlots();
                 break;
-            case 0xFF:
+            case PICTURE_END:
                 return;
             default:
                 break;  // stray data bytes and 0xFB to 0xFE are passed over

@@ -7,7 +7,7 @@
 #include "game_writer.h"
 #include "kro_runner.h"
 #include "png_reader.h"
-#include "render/picture_render.h"
+#include "picture/picture_render.h"
 #include "render/png_writer.h"
 
 namespace {
