@@ -66,6 +66,16 @@ int main(int argc, char** argv)
     }
     seed(folder, "fuzz_render_picture", "picture", gw::makePicture(7, 800));
     seed(folder, "fuzz_render_picture", "brushes", gw::hex("F0 01 F9 37 FA EF 50 50 F9 12 FA 9F A7 F8 10 10 FF"));
+    // A picture listing's fuzz: 0 and a picture, or 1 and a listing.
+    for (const auto& [name, picture] : {std::pair{"picture", gw::makePicture(9, 700)},
+             std::pair{"damaged", gw::hex("F0 14 F6 A0 10 20 F9 C8 FA 01 02 03 FF 55")}}) {
+        gw::Bytes input = picture;
+        input.insert(input.begin(), 0);
+        seed(folder, "fuzz_picture_listing", name, input);
+    }
+    seed(folder, "fuzz_picture_listing", "listing",
+        gw::bytesOf(std::string("\x01visual 4\npen 1 circle splatter\nplot 3:10,10\nrelative 5,5 +1,-0 -6,+7\n"
+                                "ycorner 1,1 2 3\nbytes F0 99\nend\n")));
     seed(folder, "fuzz_render_view", "view", gw::makeView(5, 4));
     seed(folder, "fuzz_render_view", "damaged", gw::hex("01 01 02 00 00 09 00 40 00 01 03 00 02 02 00 13 00 21"));
     for (const char* logic : {"LOGIC/LOGIC.0", "LOGIC/LOGIC.3", "LOGIC/LOGIC.4"})
