@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "render/view_render.h"
+#include "view/view_render.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

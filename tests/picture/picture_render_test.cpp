@@ -8,7 +8,7 @@
 #include "kro_runner.h"
 #include "png_reader.h"
 #include "picture/picture_render.h"
-#include "render/png_writer.h"
+#include "image/png_writer.h"
 
 namespace {
 

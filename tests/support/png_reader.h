@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "render/png_writer.h"
+#include "image/png_writer.h"
 
 namespace kt {
 

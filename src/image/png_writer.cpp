@@ -1,6 +1,6 @@
 // Indexed PNG files in the 16 colours of the EGA display: picture screens at
 // 4 bits a pixel, view sheets (with the transparent index 16) at 8.
-#include "render/png_writer.h"
+#include "image/png_writer.h"
 
 #include <cerrno>
 #include <csetjmp>

@@ -6,8 +6,8 @@
 #include "game_writer.h"
 #include "kro_runner.h"
 #include "png_reader.h"
-#include "render/png_writer.h"
-#include "render/view_render.h"
+#include "image/png_writer.h"
+#include "view/view_render.h"
 
 namespace {
 

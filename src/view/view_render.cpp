@@ -1,5 +1,5 @@
 // Laying out every cel of a VIEW on one sheet.
-#include "render/view_render.h"
+#include "view/view_render.h"
 
 #include "common/bytes.h"
 
