@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <png.h>
+#include <zlib.h>
 #include <vector>
 
 #include "common/dump_file.h"
@@ -59,6 +60,11 @@ bool encode(DumpFile& file, int width, int height, png_bytep* rows, bool withTra
     // come out 5 % smaller than the 8-bit rows at level 6 did; level 1 is a
     // little faster and 3 % larger, level 3 slower for 2 % less.
     png_set_compression_level(png, 2);
+    // Runs of one colour, which pictures are made of, coded as runs: on the
+    // benchmark game's 250 pictures -p then took 0.87 of the time on one
+    // core and 0.92 on all, the files 2.1 % smaller, the same pixels in all
+    // 500.
+    png_set_compression_strategy(png, Z_RLE);
     png_color palette[17] = {};
     for (std::size_t i = 0; i < egaPalette.size(); i++)
         palette[i] = {egaPalette[i].r, egaPalette[i].g, egaPalette[i].b};
