@@ -49,9 +49,13 @@ struct RenderMode {
     const char* usage;
     const char* firstOutput;
     std::span<const char* const> passesOver;
-    const char* inputSuffix;
+    std::span<const char* const> inputSuffixes;
     void (*convert)(const Job& job, Outcome& outcome);
 };
+
+// What -c takes: a listing, or a drawing (a picture's visual screen as
+// kro-render draws it, or any image), the suffix off for the output's name.
+constexpr std::array<const char*, 3> ASSEMBLED_INPUTS = {".txt", ".vis.png", ".png"};
 
 constexpr int LOGIC_TYPE = 0;
 constexpr int PICTURE_TYPE = 1;
@@ -60,18 +64,18 @@ constexpr int SOUND_TYPE = 3;
 
 const RenderMode MODES[] = {
     {'p', true, PICTURE_TYPE, "kro-render -p [-n] FILE...    pictures: FILE.vis.png and FILE.pri.png", ".vis.png",
-        EARLIER_OUTPUTS, "", renderPictureFile},
-    {'v', true, VIEW_TYPE, "kro-render -v [-n] FILE...    views: FILE.cels.png", ".cels.png", EARLIER_OUTPUTS, "",
+        EARLIER_OUTPUTS, {}, renderPictureFile},
+    {'v', true, VIEW_TYPE, "kro-render -v [-n] FILE...    views: FILE.cels.png", ".cels.png", EARLIER_OUTPUTS, {},
         renderViewFile},
     {'l', false, -1, "kro-render -l FILE...         logics, and pictures (PICTURE.N): FILE.txt", ".txt",
-        EARLIER_OUTPUTS, "", listFile},
-    {'s', false, SOUND_TYPE, "kro-render -s FILE...         sounds: FILE.mid", ".mid", EARLIER_OUTPUTS, "",
+        EARLIER_OUTPUTS, {}, listFile},
+    {'s', false, SOUND_TYPE, "kro-render -s FILE...         sounds: FILE.mid", ".mid", EARLIER_OUTPUTS, {},
         convertSoundFile},
-    {'a', false, SOUND_TYPE, "kro-render -a FILE...         sounds: FILE.wav", ".wav", EARLIER_OUTPUTS, "",
+    {'a', false, SOUND_TYPE, "kro-render -a FILE...         sounds: FILE.wav", ".wav", EARLIER_OUTPUTS, {},
         renderWavFile},
-    {'c', false, -1, "kro-render -c FILE.txt...     listings back to logics and pictures: FILE", "", {}, ".txt",
-        assembleListingFile},
-    {'g', false, -1, "kro-render -g DIR...          gallery: DIR/index.html, DIR/manifest.json", "", {}, "", nullptr},
+    {'c', false, -1, "kro-render -c FILE...         listings (.txt), drawings (.png): FILE", "", {},
+        ASSEMBLED_INPUTS, assembleListingFile},
+    {'g', false, -1, "kro-render -g DIR...          gallery: DIR/index.html, DIR/manifest.json", "", {}, {}, nullptr},
 };
 
 // A line on standard error when the input is named as a resource of
@@ -121,20 +125,23 @@ bool endsWith(const std::string& text, const char* end)
 
 // Whether the name is one the mode takes: one that ends in the mode's input
 // suffix after at least one other byte of the file's name.
-bool takes(const std::string& name, const RenderMode& mode)
+std::string_view suffixTaken(const std::string& name, const RenderMode& mode)
 {
-    const std::string_view suffix = mode.inputSuffix;
     const std::string_view base = baseName(name);
-    return base.size() > suffix.size() && base.substr(base.size() - suffix.size()) == suffix;
+    for (std::string_view suffix : mode.inputSuffixes)
+        if (base.size() > suffix.size() && base.substr(base.size() - suffix.size()) == suffix)
+            return suffix;
+    return {};
 }
+
+bool takes(const std::string& name, const RenderMode& mode) { return !suffixTaken(name, mode).empty(); }
 
 // The outputs are named after the input (without the mode's input suffix),
 // beside it or in the folder.
 std::string outputStem(const std::string& name, const Options& options)
 {
     std::string stem = options.outputFolder.empty() ? name : options.outputFolder + "/" + std::string(baseName(name));
-    if (takes(name, *options.mode))
-        stem.resize(stem.size() - std::strlen(options.mode->inputSuffix));
+    stem.resize(stem.size() - suffixTaken(name, *options.mode).size());
     return stem;
 }
 
@@ -162,8 +169,8 @@ std::vector<std::string> refusedAsSameOutput(const std::vector<std::string>& nam
 Outcome renderFile(const std::string& name, const std::string& refusal, const Options& options)
 {
     Outcome outcome;
-    if (*options.mode->inputSuffix != '\0' && !takes(name, *options.mode)) {
-        failWith(outcome, name + ": a listing's name ends in " + options.mode->inputSuffix);
+    if (!options.mode->inputSuffixes.empty() && !takes(name, *options.mode)) {
+        failWith(outcome, name + ": a listing's name ends in .txt, a drawing's in .png");
         return outcome;
     }
     if (!refusal.empty()) {

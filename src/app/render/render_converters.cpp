@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <span>
 #include <string_view>
@@ -16,7 +17,9 @@
 #include "logic/logic_assembler.h"
 #include "logic/logic_listing.h"
 #include "common/resource_names.h"
+#include "image/png_reader.h"
 #include "picture/picture_assembler.h"
+#include "picture/picture_import.h"
 #include "picture/picture_listing.h"
 #include "picture/picture_render.h"
 #include "image/png_writer.h"
@@ -184,8 +187,95 @@ void renderWavFile(const Job& job, Outcome& outcome)
     outcome = {wav.damaged ? "Done (damaged sound data).\n" : "Done.\n", "", true};
 }
 
+namespace {
+
+// A drawing's pixels as a screen: 160 x 168, or 320 x 168 as kro-render
+// draws pictures (each pixel two wide: the left one counts). Pixels outside
+// the 16 colours take the nearest, and are counted.
+bool screenOf(const std::string& name, std::span<const std::uint8_t> bytes, Screen& screen, long& offPalette,
+    std::string& why)
+{
+    RgbaImage image;
+    if (!readPng(bytes, image, why)) {
+        why = name + ": " + why;
+        return false;
+    }
+    const int across = image.width == 2 * SCREEN_WIDTH ? 2 : 1;
+    if (image.height != SCREEN_HEIGHT || (image.width != SCREEN_WIDTH && image.width != 2 * SCREEN_WIDTH)) {
+        why = name + ": an image of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+              " pixels: a picture's is 160 x 168, or 320 x 168 as kro-render draws it";
+        return false;
+    }
+    for (int y = 0; y < SCREEN_HEIGHT; y++) {
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
+            const std::uint8_t* p =
+                image.pixels.data() + 4 * (static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(x) * across);
+            const int colour = nearestColour(p[0], p[1], p[2]);
+            const PaletteColour& exact = egaPalette[static_cast<std::size_t>(colour)];
+            offPalette += exact.r != p[0] || exact.g != p[1] || exact.b != p[2] ? 1 : 0;
+            screen[static_cast<std::size_t>(y * SCREEN_WIDTH + x)] = static_cast<std::uint8_t>(colour);
+        }
+    }
+    return true;
+}
+
+// A drawing made into the picture stem: its priority screen from
+// NAME.pri.png beside it, where there is one.
+void importPictureFile(const Job& job, Outcome& outcome)
+{
+    std::string why;
+    long offPalette = 0;
+    PictureScreens screens;
+    if (!screenOf(job.name, job.bytes, screens.visScreen, offPalette, why)) {
+        failWith(outcome, why);
+        return;
+    }
+    std::string base = job.name;
+    for (std::string_view suffix : {std::string_view(".vis.png"), std::string_view(".png")})
+        if (base.size() > suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            base.resize(base.size() - suffix.size());
+            break;
+        }
+    const std::string priorityName = base + ".pri.png";
+    screens.priScreen.fill(4);
+    InputBytes priority;
+    std::string priorityWhy;
+    const ReadResult read = readWhole(priorityName, LARGEST_INPUT, priority, priorityWhy);
+    if (read == ReadResult::WHOLE) {
+        if (!screenOf(priorityName, priority, screens.priScreen, offPalette, why)) {
+            failWith(outcome, why);
+            return;
+        }
+    } else {
+        std::error_code error;
+        if (std::filesystem::exists(priorityName, error)) {
+            failWith(outcome, priorityName + ": cannot be read: " + priorityWhy);
+            return;
+        }
+    }
+    const ImportedPicture picture = importPicture(screens.visScreen, screens.priScreen);
+    if (!picture.exact) {
+        failWith(outcome, job.name + ": internal error: the picture made does not draw the image");
+        return;
+    }
+    if (!job.keep && !writeWhole(job.stem, picture.bytes.data(), picture.bytes.size(), outcome))
+        return;
+    outcome = {"Done.\n",
+        offPalette > 0 ? errorLine(job.name + ": " + std::to_string(offPalette) +
+                                   " pixels outside the 16 colours took the nearest one")
+                       : "",
+        true};
+}
+
+}  // namespace
+
 void assembleListingFile(const Job& job, Outcome& outcome)
 {
+    constexpr std::string_view PNG = ".png";
+    if (job.name.size() > PNG.size() && job.name.compare(job.name.size() - PNG.size(), PNG.size(), PNG) == 0) {
+        importPictureFile(job, outcome);
+        return;
+    }
     const std::string_view listing(reinterpret_cast<const char*>(job.bytes.data()), job.bytes.size());
     // The kind is told by the head line, so a renamed listing still
     // assembles.

@@ -16,7 +16,7 @@ const std::string USAGE = "Usage: kro-render -p [-n] FILE...    pictures: FILE.v
                           "       kro-render -l FILE...         logics, and pictures (PICTURE.N): FILE.txt\n"
                           "       kro-render -s FILE...         sounds: FILE.mid\n"
                           "       kro-render -a FILE...         sounds: FILE.wav\n"
-                          "       kro-render -c FILE.txt...     listings back to logics and pictures: FILE\n"
+                          "       kro-render -c FILE...         listings (.txt), drawings (.png): FILE\n"
                           "       kro-render -g DIR...          gallery: DIR/index.html, DIR/manifest.json\n"
                           "       kro-render -h | --help        this usage\n"
                           "       kro-render --version          the version\n"
@@ -484,8 +484,8 @@ TEST(RenderCommandLine, ListingsThatCannotBeAssembled)
         "Rendering GOOD.txt... Done.\n");
     EXPECT_EQ(result.err,
         "kro-render: BAD.txt:2: unknown command \"sett\"\n"
-        "kro-render: LOGIC: a listing's name ends in .txt\n"
-        "kro-render: .txt: a listing's name ends in .txt\n");
+        "kro-render: LOGIC: a listing's name ends in .txt, a drawing's in .png\n"
+        "kro-render: .txt: a listing's name ends in .txt, a drawing's in .png\n");
     EXPECT_EQ(result.status, 1);
     gw::Files tree = kt::readTree(dir.path);
     EXPECT_EQ(tree.count("BAD"), 0u);

@@ -1,0 +1,300 @@
+// A drawing made into a PICTURE that draws exactly it.
+//
+// Each screen in turn, the visual one and then the priority one, with the
+// other's drawing off. A screen starts in its base colour (white, priority
+// 4); each region of another colour (its 4-connected pixels of one colour)
+// is drawn as a fill, after lines over those of its pixels that touch a
+// pixel still in the base colour outside it, through which the fill would
+// leak. The region that needs the fewest such pixels goes next, so that the
+// thin lines of a picture go first and the areas they enclose need only
+// their fills. Lines follow the pixels exactly: relative lines whose steps
+// join neighbouring pixels or run along a row or column of them.
+#include "picture/picture_import.h"
+
+#include <algorithm>
+#include <array>
+
+#include "picture/picture_format.h"
+
+using namespace picture;
+
+namespace {
+
+constexpr int PIXELS = SCREEN_WIDTH * SCREEN_HEIGHT;
+constexpr std::uint8_t WHITE = 15;
+constexpr std::uint8_t DEFAULT_PRIORITY = 4;
+
+struct Region {
+    std::uint8_t colour = 0;
+    std::vector<int> pixels;
+    bool done = false;
+};
+
+// The 4-neighbours of pixel at, inside the screen.
+template <typename F> void neighbours(int at, F visit)
+{
+    const int x = at % SCREEN_WIDTH;
+    const int y = at / SCREEN_WIDTH;
+    if (x > 0)
+        visit(at - 1);
+    if (x < SCREEN_WIDTH - 1)
+        visit(at + 1);
+    if (y > 0)
+        visit(at - SCREEN_WIDTH);
+    if (y < SCREEN_HEIGHT - 1)
+        visit(at + SCREEN_WIDTH);
+}
+
+std::vector<Region> regionsOf(const Screen& target, std::uint8_t base)
+{
+    std::vector<Region> regions;
+    std::vector<char> seen(PIXELS, 0);
+    std::vector<int> stack;
+    for (int start = 0; start < PIXELS; start++) {
+        if (seen[static_cast<std::size_t>(start)] || target[static_cast<std::size_t>(start)] == base)
+            continue;
+        Region region;
+        region.colour = target[static_cast<std::size_t>(start)];
+        stack.push_back(start);
+        seen[static_cast<std::size_t>(start)] = 1;
+        while (!stack.empty()) {
+            const int at = stack.back();
+            stack.pop_back();
+            region.pixels.push_back(at);
+            neighbours(at, [&](int next) {
+                if (!seen[static_cast<std::size_t>(next)] && target[static_cast<std::size_t>(next)] == region.colour) {
+                    seen[static_cast<std::size_t>(next)] = 1;
+                    stack.push_back(next);
+                }
+            });
+        }
+        std::sort(region.pixels.begin(), region.pixels.end());
+        regions.push_back(std::move(region));
+    }
+    return regions;
+}
+
+struct Layer {
+    const Screen& target;
+    std::uint8_t base;
+    Screen canvas{};
+    std::vector<std::uint8_t>& out;
+
+    // The region's pixels through which its fill would leak: those next to a
+    // pixel outside it that is still in the base colour.
+    std::vector<int> leaks(const Region& region) const
+    {
+        std::vector<int> found;
+        for (int at : region.pixels) {
+            if (canvas[static_cast<std::size_t>(at)] != base)
+                continue;
+            bool leak = false;
+            neighbours(at, [&](int next) {
+                leak = leak || (canvas[static_cast<std::size_t>(next)] == base &&
+                                   target[static_cast<std::size_t>(next)] != region.colour);
+            });
+            if (leak)
+                found.push_back(at);
+        }
+        return found;
+    }
+
+    // The pixels a line from a to b plots, by the interpreter's rule.
+    static void linePixels(int x1, int y1, int x2, int y2, std::vector<int>& plotted)
+    {
+        plotted.clear();
+        const int dx = std::abs(x2 - x1);
+        const int dy = std::abs(y2 - y1);
+        const int sx = x2 < x1 ? -1 : 1;
+        const int sy = y2 < y1 ? -1 : 1;
+        if (dx >= dy) {
+            if (dx == 0) {
+                plotted.push_back(y1 * SCREEN_WIDTH + x1);
+                return;
+            }
+            for (int i = 0; i <= dx; i++)
+                plotted.push_back((y1 + sy * ((dx / 2 + i * dy) / dx)) * SCREEN_WIDTH + x1 + sx * i);
+        } else {
+            for (int i = 0; i <= dy; i++)
+                plotted.push_back((y1 + sy * i) * SCREEN_WIDTH + x1 + sx * ((dy / 2 + i * dx) / dy));
+        }
+    }
+
+    // Lines over these pixels, of any slope: each line plots only pixels
+    // whose colour is the line's in the drawing (a pixel of another part of
+    // that colour drawn early is no harm: its fill goes round it), and the
+    // lines of one path go out as one command, relative where every step
+    // fits a byte.
+    void drawPixels(const std::vector<int>& pixels, std::uint8_t colour)
+    {
+        std::vector<char> left(PIXELS, 0);
+        for (int at : pixels)
+            left[static_cast<std::size_t>(at)] = 1;
+        // A smaller search where the pixels are many (noise): lines there
+        // are short anyway.
+        const int window = pixels.size() > 4000 ? 6 : 40;
+        std::vector<int> plotted;
+        std::vector<int> best;
+        for (int start : pixels) {
+            if (!left[static_cast<std::size_t>(start)])
+                continue;
+            std::vector<std::pair<int, int>> path = {{start % SCREEN_WIDTH, start / SCREEN_WIDTH}};
+            left[static_cast<std::size_t>(start)] = 0;
+            canvas[static_cast<std::size_t>(start)] = colour;
+            for (;;) {
+                const auto [x, y] = path.back();
+                int bestGain = 0;
+                std::pair<int, int> bestEnd;
+                for (int qy = std::max(0, y - window); qy <= std::min(SCREEN_HEIGHT - 1, y + window); qy++) {
+                    for (int qx = std::max(0, x - window); qx <= std::min(SCREEN_WIDTH - 1, x + window); qx++) {
+                        if (!left[static_cast<std::size_t>(qy * SCREEN_WIDTH + qx)])
+                            continue;
+                        linePixels(x, y, qx, qy, plotted);
+                        int gain = 0;
+                        bool allowed = true;
+                        for (int at : plotted) {
+                            if (target[static_cast<std::size_t>(at)] != colour) {
+                                allowed = false;
+                                break;
+                            }
+                            gain += left[static_cast<std::size_t>(at)];
+                        }
+                        if (allowed && gain > bestGain) {
+                            bestGain = gain;
+                            bestEnd = {qx, qy};
+                            best = plotted;
+                        }
+                    }
+                }
+                if (bestGain == 0)
+                    break;
+                for (int at : best) {
+                    left[static_cast<std::size_t>(at)] = 0;
+                    canvas[static_cast<std::size_t>(at)] = colour;
+                }
+                path.push_back(bestEnd);
+            }
+            bool relative = true;
+            for (std::size_t i = 1; i < path.size(); i++) {
+                const int dx = path[i].first - path[i - 1].first;
+                const int dy = path[i].second - path[i - 1].second;
+                relative = relative && dx >= -6 && dx <= 7 && dy >= -7 && dy <= 7;
+            }
+            const std::size_t relativeCost = 3 + (path.size() - 1);
+            const std::size_t absoluteCost = 1 + 2 * path.size();
+            if (relative && relativeCost <= absoluteCost) {
+                out.insert(out.end(), {RELATIVE_LINE, static_cast<std::uint8_t>(path[0].first),
+                                          static_cast<std::uint8_t>(path[0].second)});
+                for (std::size_t i = 1; i < path.size(); i++) {
+                    const int dx = path[i].first - path[i - 1].first;
+                    const int dy = path[i].second - path[i - 1].second;
+                    out.push_back(static_cast<std::uint8_t>((dx < 0 ? STEP_LEFT : 0) | std::abs(dx) << 4 |
+                                                            (dy < 0 ? STEP_UP : 0) | std::abs(dy)));
+                }
+            } else {
+                out.push_back(ABSOLUTE_LINE);
+                for (const auto& [px, py] : path) {
+                    out.push_back(static_cast<std::uint8_t>(px));
+                    out.push_back(static_cast<std::uint8_t>(py));
+                }
+            }
+        }
+    }
+
+    // A fill from one pixel of each part of the region still in the base
+    // colour; each part is bounded, so the fill covers just it.
+    void fillRest(const Region& region)
+    {
+        bool any = false;
+        std::vector<int> stack;
+        for (int start : region.pixels) {
+            if (canvas[static_cast<std::size_t>(start)] != base)
+                continue;
+            if (!any)
+                out.push_back(FILL);
+            any = true;
+            out.push_back(static_cast<std::uint8_t>(start % SCREEN_WIDTH));
+            out.push_back(static_cast<std::uint8_t>(start / SCREEN_WIDTH));
+            stack.push_back(start);
+            canvas[static_cast<std::size_t>(start)] = region.colour;
+            while (!stack.empty()) {
+                const int at = stack.back();
+                stack.pop_back();
+                neighbours(at, [&](int next) {
+                    if (canvas[static_cast<std::size_t>(next)] == base) {
+                        canvas[static_cast<std::size_t>(next)] = region.colour;
+                        stack.push_back(next);
+                    }
+                });
+            }
+        }
+    }
+
+    void draw(bool visual)
+    {
+        canvas.fill(base);
+        std::vector<Region> regions = regionsOf(target, base);
+        int colour = -1;
+        for (std::size_t left = regions.size(); left > 0; left--) {
+            std::size_t best = regions.size();
+            std::size_t bestLeaks = 0;
+            for (std::size_t i = 0; i < regions.size(); i++) {
+                if (regions[i].done)
+                    continue;
+                const std::size_t count = leaks(regions[i]).size();
+                if (best == regions.size() || count < bestLeaks ||
+                    (count == bestLeaks && regions[i].pixels.size() > regions[best].pixels.size())) {
+                    best = i;
+                    bestLeaks = count;
+                }
+                if (bestLeaks == 0)
+                    break;
+            }
+            Region& region = regions[best];
+            if (region.colour != colour) {
+                out.insert(out.end(), {visual ? SET_VISUAL : SET_PRIORITY, region.colour});
+                colour = region.colour;
+            }
+            // With it, every part of its colour that is all lines anyway
+            // (a diagonal line is a part a pixel): drawn together, one line
+            // runs through many of them.
+            std::vector<int> draw = leaks(region);
+            std::vector<Region*> thin;
+            for (Region& other : regions) {
+                if (other.done || &other == &region || other.colour != region.colour)
+                    continue;
+                const std::vector<int> otherLeaks = leaks(other);
+                if (otherLeaks.size() == other.pixels.size()) {
+                    draw.insert(draw.end(), otherLeaks.begin(), otherLeaks.end());
+                    thin.push_back(&other);
+                }
+            }
+            std::sort(draw.begin(), draw.end());
+            drawPixels(draw, region.colour);
+            fillRest(region);
+            region.done = true;
+            for (Region* other : thin) {
+                fillRest(*other);
+                other->done = true;
+                left--;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+ImportedPicture importPicture(const Screen& visual, const Screen& priority)
+{
+    ImportedPicture picture;
+    picture.bytes.push_back(PRIORITY_OFF);
+    Layer{visual, WHITE, {}, picture.bytes}.draw(true);
+    picture.bytes.push_back(VISUAL_OFF);
+    Layer{priority, DEFAULT_PRIORITY, {}, picture.bytes}.draw(false);
+    picture.bytes.push_back(PICTURE_END);
+    // Drawn before it is given out: what it draws must be what came in.
+    PictureScreens drawn;
+    renderPicture(picture.bytes.data(), picture.bytes.size(), drawn);
+    picture.exact = drawn.visScreen == visual && drawn.priScreen == priority;
+    return picture;
+}
