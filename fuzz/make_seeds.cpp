@@ -76,6 +76,8 @@ int main(int argc, char** argv)
     seed(folder, "fuzz_picture_listing", "listing",
         gw::bytesOf(std::string("\x01visual 4\npen 1 circle splatter\nplot 3:10,10\nrelative 5,5 +1,-0 -6,+7\n"
                                 "ycorner 1,1 2 3\nbytes F0 99\nend\n")));
+    seed(folder, "fuzz_picture_import", "picture", gw::makePicture(4, 900));
+    seed(folder, "fuzz_picture_import", "both screens", gw::hex("F0 02 F2 0A F6 10 10 90 90 10 90 F8 20 80 FF"));
     seed(folder, "fuzz_render_view", "view", gw::makeView(5, 4));
     seed(folder, "fuzz_render_view", "damaged", gw::hex("01 01 02 00 00 09 00 40 00 01 03 00 02 02 00 13 00 21"));
     for (const char* logic : {"LOGIC/LOGIC.0", "LOGIC/LOGIC.3", "LOGIC/LOGIC.4"})

@@ -45,13 +45,15 @@ template <typename F> void neighbours(int at, F visit)
         visit(at + SCREEN_WIDTH);
 }
 
-std::vector<Region> regionsOf(const Screen& target, std::uint8_t base)
+// The regions still to draw: pixels that are not yet as the target has them.
+std::vector<Region> regionsOf(const Screen& target, std::uint8_t base, const Screen& canvas)
 {
     std::vector<Region> regions;
     std::vector<char> seen(PIXELS, 0);
     std::vector<int> stack;
     for (int start = 0; start < PIXELS; start++) {
-        if (seen[static_cast<std::size_t>(start)] || target[static_cast<std::size_t>(start)] == base)
+        if (seen[static_cast<std::size_t>(start)] || target[static_cast<std::size_t>(start)] == base ||
+            canvas[static_cast<std::size_t>(start)] == target[static_cast<std::size_t>(start)])
             continue;
         Region region;
         region.colour = target[static_cast<std::size_t>(start)];
@@ -62,7 +64,8 @@ std::vector<Region> regionsOf(const Screen& target, std::uint8_t base)
             stack.pop_back();
             region.pixels.push_back(at);
             neighbours(at, [&](int next) {
-                if (!seen[static_cast<std::size_t>(next)] && target[static_cast<std::size_t>(next)] == region.colour) {
+                if (!seen[static_cast<std::size_t>(next)] && target[static_cast<std::size_t>(next)] == region.colour &&
+                    canvas[static_cast<std::size_t>(next)] != region.colour) {
                     seen[static_cast<std::size_t>(next)] = 1;
                     stack.push_back(next);
                 }
@@ -79,6 +82,29 @@ struct Layer {
     std::uint8_t base;
     Screen canvas{};
     std::vector<std::uint8_t>& out;
+    // In the visual pass, the priority screen: a region whose priority is
+    // one colour is drawn on both screens at once, as pictures are drawn.
+    const Screen* partner = nullptr;
+    int partnerColour = -1;  // the priority colour drawn with the visual one, -1 for none
+
+    // The one priority colour of the pixels, or -1 (and -1 for the base
+    // priority, which needs no drawing).
+    int priorityOf(const std::vector<int>& pixels) const
+    {
+        if (partner == nullptr || pixels.empty())
+            return -1;
+        const int p = (*partner)[static_cast<std::size_t>(pixels[0])];
+        for (int at : pixels)
+            if ((*partner)[static_cast<std::size_t>(at)] != p)
+                return -1;
+        return p == DEFAULT_PRIORITY ? -1 : p;
+    }
+
+    bool allowed(int at, std::uint8_t colour) const
+    {
+        return target[static_cast<std::size_t>(at)] == colour &&
+               (partnerColour < 0 || (*partner)[static_cast<std::size_t>(at)] == partnerColour);
+    }
 
     // The region's pixels through which its fill would leak: those next to a
     // pixel outside it that is still in the base colour.
@@ -151,15 +177,15 @@ struct Layer {
                             continue;
                         linePixels(x, y, qx, qy, plotted);
                         int gain = 0;
-                        bool allowed = true;
+                        bool fits = true;
                         for (int at : plotted) {
-                            if (target[static_cast<std::size_t>(at)] != colour) {
-                                allowed = false;
+                            if (!allowed(at, colour)) {
+                                fits = false;
                                 break;
                             }
                             gain += left[static_cast<std::size_t>(at)];
                         }
-                        if (allowed && gain > bestGain) {
+                        if (fits && gain > bestGain) {
                             bestGain = gain;
                             bestEnd = {qx, qy};
                             best = plotted;
@@ -232,8 +258,7 @@ struct Layer {
 
     void draw(bool visual)
     {
-        canvas.fill(base);
-        std::vector<Region> regions = regionsOf(target, base);
+        std::vector<Region> regions = regionsOf(target, base, canvas);
         int colour = -1;
         for (std::size_t left = regions.size(); left > 0; left--) {
             std::size_t best = regions.size();
@@ -255,6 +280,14 @@ struct Layer {
                 out.insert(out.end(), {visual ? SET_VISUAL : SET_PRIORITY, region.colour});
                 colour = region.colour;
             }
+            const int priority = priorityOf(region.pixels);
+            if (partner != nullptr && priority != partnerColour) {
+                if (priority < 0)
+                    out.push_back(PRIORITY_OFF);
+                else
+                    out.insert(out.end(), {SET_PRIORITY, static_cast<std::uint8_t>(priority)});
+                partnerColour = priority;
+            }
             // With it, every part of its colour that is all lines anyway
             // (a diagonal line is a part a pixel): drawn together, one line
             // runs through many of them.
@@ -264,7 +297,7 @@ struct Layer {
                 if (other.done || &other == &region || other.colour != region.colour)
                     continue;
                 const std::vector<int> otherLeaks = leaks(other);
-                if (otherLeaks.size() == other.pixels.size()) {
+                if (otherLeaks.size() == other.pixels.size() && (priority < 0 || priorityOf(other.pixels) == priority)) {
                     draw.insert(draw.end(), otherLeaks.begin(), otherLeaks.end());
                     thin.push_back(&other);
                 }
@@ -287,10 +320,18 @@ struct Layer {
 ImportedPicture importPicture(const Screen& visual, const Screen& priority)
 {
     ImportedPicture picture;
-    picture.bytes.push_back(PRIORITY_OFF);
-    Layer{visual, WHITE, {}, picture.bytes}.draw(true);
-    picture.bytes.push_back(VISUAL_OFF);
-    Layer{priority, DEFAULT_PRIORITY, {}, picture.bytes}.draw(false);
+    Layer visualPass{visual, WHITE, {}, picture.bytes, &priority};
+    visualPass.canvas.fill(WHITE);
+    visualPass.draw(true);
+    // What the visual pass drew on the priority screen; the rest of it is
+    // drawn alone.
+    PictureScreens sofar;
+    renderPicture(picture.bytes.data(), picture.bytes.size(), sofar);
+    if (sofar.priScreen != priority) {
+        picture.bytes.push_back(VISUAL_OFF);
+        Layer priorityPass{priority, DEFAULT_PRIORITY, sofar.priScreen, picture.bytes};
+        priorityPass.draw(false);
+    }
     picture.bytes.push_back(PICTURE_END);
     // Drawn before it is given out: what it draws must be what came in.
     PictureScreens drawn;

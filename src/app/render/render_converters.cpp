@@ -260,11 +260,15 @@ void importPictureFile(const Job& job, Outcome& outcome)
     }
     if (!job.keep && !writeWhole(job.stem, picture.bytes.data(), picture.bytes.size(), outcome))
         return;
-    outcome = {"Done.\n",
-        offPalette > 0 ? errorLine(job.name + ": " + std::to_string(offPalette) +
-                                   " pixels outside the 16 colours took the nearest one")
-                       : "",
-        true};
+    std::string said;
+    if (offPalette > 0)
+        said += errorLine(job.name + ": " + std::to_string(offPalette) +
+                          " pixels outside the 16 colours took the nearest one");
+    // Noise draws as a picture, but one that no volume record holds.
+    if (picture.bytes.size() > 65535)
+        said += errorLine(job.name + ": the picture is " + std::to_string(picture.bytes.size()) +
+                          " bytes, more than a volume record holds (65535): kro-pack refuses it");
+    outcome = {"Done.\n", said, true};
 }
 
 }  // namespace
