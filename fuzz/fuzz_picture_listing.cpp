@@ -19,8 +19,7 @@ namespace {
 void roundTrip(std::span<const std::uint8_t> picture)
 {
     const PictureListing listing = listPicture(picture, "PICTURE.1");
-    if (listing.text.rfind("// PICTURE.1: ", 0) != 0 || listing.text.back() != '\n' ||
-        !isPictureListing(listing.text))
+    if (listing.text.rfind("// PICTURE.1: ", 0) != 0 || listing.text.back() != '\n' || !isPictureListing(listing.text))
         std::abort();
     const AssembledPicture back = assemblePicture(listing.text);
     if (!back.problems.empty() || back.bytes.size() != picture.size() ||

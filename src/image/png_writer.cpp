@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <csetjmp>
 #include <png.h>
-#include <zlib.h>
 #include <vector>
+#include <zlib.h>
 
 #include "common/dump_file.h"
 

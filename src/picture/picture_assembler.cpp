@@ -74,7 +74,7 @@ struct Assembler {
             return fail(std::string("expected ") + (isX ? "an x" : "a y") + ", not \"" + std::string(text) + "\"");
         if (n > last)
             return fail(std::string(isX ? "x " : "y ") + std::to_string(n) + " is off the screen: 0 to " +
-                        std::to_string(last));
+                std::to_string(last));
         value = static_cast<std::uint8_t>(n);
         return true;
     }
@@ -122,7 +122,7 @@ struct Assembler {
         if (!across || !down || (left && dx == 7)) {
             if (problems.size() == before)
                 fail("a relative step of " + std::string(text) +
-                     " is more than one byte holds: across -6 to +7, down -7 to +7");
+                    " is more than one byte holds: across -6 to +7, down -7 to +7");
             return false;
         }
         bytes.push_back(static_cast<std::uint8_t>((left ? STEP_LEFT : 0) | dx << 4 | (up ? STEP_UP : 0) | dy));
@@ -151,8 +151,8 @@ struct Assembler {
         if (words.size() != 4 || !number(words[1], size) || size > 7 ||
             (words[2] != "circle" && words[2] != "rectangle") || (words[3] != "solid" && words[3] != "splatter"))
             return fail("expected pen SIZE circle|rectangle solid|splatter, SIZE 0 to 7");
-        const int code = size | (words[2] == "rectangle" ? PEN_RECTANGLE : 0) |
-                         (words[3] == "splatter" ? PEN_SPLATTER : 0);
+        const int code =
+            size | (words[2] == "rectangle" ? PEN_RECTANGLE : 0) | (words[3] == "splatter" ? PEN_SPLATTER : 0);
         bytes.push_back(SET_PEN);
         bytes.push_back(static_cast<std::uint8_t>(code));
         pen = code;
@@ -189,7 +189,10 @@ struct Assembler {
     bool rawBytes(const std::vector<std::string_view>& words, std::vector<std::uint8_t>& bytes)
     {
         auto hexDigit = [](char c) {
-            return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            return c >= '0' && c <= '9' ? c - '0'
+                : c >= 'A' && c <= 'F'  ? c - 'A' + 10
+                : c >= 'a' && c <= 'f'  ? c - 'a' + 10
+                                        : -1;
         };
         for (std::size_t i = 1; i < words.size(); i++) {
             if (words[i].size() != 2 || hexDigit(words[i][0]) < 0 || hexDigit(words[i][1]) < 0)

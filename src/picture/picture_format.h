@@ -9,17 +9,17 @@ namespace picture {
 // A byte from 0xF0 up is a command; a byte below is data, an argument of the
 // command before it.
 constexpr int FIRST_COMMAND = 0xF0;
-constexpr std::uint8_t SET_VISUAL = 0xF0;    // the visual colour (its byte's low nibble), visual drawing on
-constexpr std::uint8_t VISUAL_OFF = 0xF1;    // visual drawing off
-constexpr std::uint8_t SET_PRIORITY = 0xF2;  // the priority colour, priority drawing on
-constexpr std::uint8_t PRIORITY_OFF = 0xF3;  // priority drawing off
-constexpr std::uint8_t Y_CORNER = 0xF4;      // a point, then alternate y and x: vertical first
-constexpr std::uint8_t X_CORNER = 0xF5;      // a point, then alternate x and y: horizontal first
-constexpr std::uint8_t ABSOLUTE_LINE = 0xF6; // points joined by lines
-constexpr std::uint8_t RELATIVE_LINE = 0xF7; // a point, then one byte a step
-constexpr std::uint8_t FILL = 0xF8;          // a flood fill from each point
-constexpr std::uint8_t SET_PEN = 0xF9;       // the pen: its byte's bits below
-constexpr std::uint8_t PLOT = 0xFA;          // the pen at each point (a texture byte first, when it splatters)
+constexpr std::uint8_t SET_VISUAL = 0xF0;     // the visual colour (its byte's low nibble), visual drawing on
+constexpr std::uint8_t VISUAL_OFF = 0xF1;     // visual drawing off
+constexpr std::uint8_t SET_PRIORITY = 0xF2;   // the priority colour, priority drawing on
+constexpr std::uint8_t PRIORITY_OFF = 0xF3;   // priority drawing off
+constexpr std::uint8_t Y_CORNER = 0xF4;       // a point, then alternate y and x: vertical first
+constexpr std::uint8_t X_CORNER = 0xF5;       // a point, then alternate x and y: horizontal first
+constexpr std::uint8_t ABSOLUTE_LINE = 0xF6;  // points joined by lines
+constexpr std::uint8_t RELATIVE_LINE = 0xF7;  // a point, then one byte a step
+constexpr std::uint8_t FILL = 0xF8;           // a flood fill from each point
+constexpr std::uint8_t SET_PEN = 0xF9;        // the pen: its byte's bits below
+constexpr std::uint8_t PLOT = 0xFA;           // the pen at each point (a texture byte first, when it splatters)
 constexpr std::uint8_t PICTURE_END = 0xFF;
 
 // The screen's last column and row: an argument above is drawn there.

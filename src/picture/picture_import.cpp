@@ -103,7 +103,7 @@ struct Layer {
     bool allowed(int at, std::uint8_t colour) const
     {
         return target[static_cast<std::size_t>(at)] == colour &&
-               (partnerColour < 0 || (*partner)[static_cast<std::size_t>(at)] == partnerColour);
+            (partnerColour < 0 || (*partner)[static_cast<std::size_t>(at)] == partnerColour);
     }
 
     // The region's pixels through which its fill would leak: those next to a
@@ -116,8 +116,9 @@ struct Layer {
                 continue;
             bool leak = false;
             neighbours(at, [&](int next) {
-                leak = leak || (canvas[static_cast<std::size_t>(next)] == base &&
-                                   target[static_cast<std::size_t>(next)] != region.colour);
+                leak = leak ||
+                    (canvas[static_cast<std::size_t>(next)] == base &&
+                        target[static_cast<std::size_t>(next)] != region.colour);
             });
             if (leak)
                 found.push_back(at);
@@ -209,13 +210,14 @@ struct Layer {
             const std::size_t relativeCost = 3 + (path.size() - 1);
             const std::size_t absoluteCost = 1 + 2 * path.size();
             if (relative && relativeCost <= absoluteCost) {
-                out.insert(out.end(), {RELATIVE_LINE, static_cast<std::uint8_t>(path[0].first),
-                                          static_cast<std::uint8_t>(path[0].second)});
+                out.insert(out.end(),
+                    {RELATIVE_LINE, static_cast<std::uint8_t>(path[0].first),
+                        static_cast<std::uint8_t>(path[0].second)});
                 for (std::size_t i = 1; i < path.size(); i++) {
                     const int dx = path[i].first - path[i - 1].first;
                     const int dy = path[i].second - path[i - 1].second;
-                    out.push_back(static_cast<std::uint8_t>((dx < 0 ? STEP_LEFT : 0) | std::abs(dx) << 4 |
-                                                            (dy < 0 ? STEP_UP : 0) | std::abs(dy)));
+                    out.push_back(static_cast<std::uint8_t>(
+                        (dx < 0 ? STEP_LEFT : 0) | std::abs(dx) << 4 | (dy < 0 ? STEP_UP : 0) | std::abs(dy)));
                 }
             } else {
                 out.push_back(ABSOLUTE_LINE);
@@ -297,7 +299,8 @@ struct Layer {
                 if (other.done || &other == &region || other.colour != region.colour)
                     continue;
                 const std::vector<int> otherLeaks = leaks(other);
-                if (otherLeaks.size() == other.pixels.size() && (priority < 0 || priorityOf(other.pixels) == priority)) {
+                if (otherLeaks.size() == other.pixels.size() &&
+                    (priority < 0 || priorityOf(other.pixels) == priority)) {
                     draw.insert(draw.end(), otherLeaks.begin(), otherLeaks.end());
                     thin.push_back(&other);
                 }

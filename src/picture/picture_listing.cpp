@@ -99,8 +99,8 @@ struct Lister {
             text += " " + point(data[0], data[1]);
             for (std::size_t i = 2; i < data.size(); i++) {
                 const int d = data[i];
-                text += " " + signedStep((d >> 4) & 7, (d & STEP_LEFT) != 0) + "," +
-                        signedStep(d & 7, (d & STEP_UP) != 0);
+                text +=
+                    " " + signedStep((d >> 4) & 7, (d & STEP_LEFT) != 0) + "," + signedStep(d & 7, (d & STEP_UP) != 0);
             }
             return true;
         }
@@ -130,7 +130,8 @@ struct Lister {
                 const std::size_t at = splatter ? i + 1 : i;
                 if (!xOk(data[at]) || !yOk(data[at + 1]))
                     return false;
-                text += " " + (splatter ? std::to_string(data[i]) + ":" : std::string()) + point(data[at], data[at + 1]);
+                text +=
+                    " " + (splatter ? std::to_string(data[i]) + ":" : std::string()) + point(data[at], data[at + 1]);
             }
             return true;
         }
@@ -176,11 +177,11 @@ struct Lister {
                     pen = arg;
                 if (b != SET_PEN && arg <= 15) {
                     line(std::string(b == SET_VISUAL ? "visual " : "priority ") + std::to_string(arg) + "  // " +
-                         (b == SET_VISUAL ? COLOURS[static_cast<std::size_t>(arg)] : priorityNote(arg)));
+                        (b == SET_VISUAL ? COLOURS[static_cast<std::size_t>(arg)] : priorityNote(arg)));
                 } else if (b == SET_PEN && (arg & ~PEN_BITS) == 0) {
                     line("pen " + std::to_string(arg & PEN_SIZE) +
-                         ((arg & PEN_RECTANGLE) != 0 ? " rectangle" : " circle") +
-                         ((arg & PEN_SPLATTER) != 0 ? " splatter" : " solid"));
+                        ((arg & PEN_RECTANGLE) != 0 ? " rectangle" : " circle") +
+                        ((arg & PEN_SPLATTER) != 0 ? " splatter" : " solid"));
                 } else {
                     raw(at, at + 2);
                 }
@@ -218,7 +219,10 @@ struct Lister {
 
 }  // namespace
 
-const char* colourName(int colour) { return colour >= 0 && colour < 16 ? COLOURS[static_cast<std::size_t>(colour)] : ""; }
+const char* colourName(int colour)
+{
+    return colour >= 0 && colour < 16 ? COLOURS[static_cast<std::size_t>(colour)] : "";
+}
 
 PictureListing listPicture(std::span<const std::uint8_t> picture, std::string_view fileName)
 {
@@ -227,8 +231,7 @@ PictureListing listPicture(std::span<const std::uint8_t> picture, std::string_vi
     lister.run();
     PictureListing listing;
     listing.text = "// " + std::string(fileName) + ": " + grouped(lister.commands) + " command" +
-                   (lister.commands == 1 ? "" : "s") + ", " + grouped(picture.size()) + " byte" +
-                   (picture.size() == 1 ? "" : "s");
+        (lister.commands == 1 ? "" : "s") + ", " + grouped(picture.size()) + " byte" + (picture.size() == 1 ? "" : "s");
     if (lister.rawLines > 0)
         listing.text += ", " + grouped(lister.rawLines) + " line" + (lister.rawLines == 1 ? "" : "s") + " of bytes";
     listing.text += "\n" + lister.body;

@@ -18,6 +18,3 @@ struct PictureListing {
 // screen, a pen's unused bits, bytes after the end) is listed as lines of
 // its bytes, so that the listing assembles back to the same bytes.
 PictureListing listPicture(std::span<const std::uint8_t> picture, std::string_view fileName);
-
-// The name of a colour, 0 to 15.
-const char* colourName(int colour);

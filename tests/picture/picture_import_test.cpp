@@ -92,8 +92,8 @@ TEST(PictureImport, PicturesOfLinesAndFillsAtMostTwiceTheirBytes)
 }
 
 // An RGB PNG of width x height from a colour for each pixel.
-void writeRgbPng(const std::filesystem::path& path, int width, int height,
-    const std::function<PaletteColour(int, int)>& colour)
+void writeRgbPng(
+    const std::filesystem::path& path, int width, int height, const std::function<PaletteColour(int, int)>& colour)
 {
     std::vector<std::uint8_t> rgb;
     for (int y = 0; y < height; y++)
@@ -167,9 +167,10 @@ TEST(PictureImport, KroRenderMakesPicturesOfDrawings)
     gw::writeFiles(dir.path, {{"BROKEN.png", gw::bytesOf("not a png")}});
     result = kt::runProgram(KRO_RENDER_BINARY, dir.path, {"-c", "SMALL.png", "BROKEN.png"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "kro-render: SMALL.png: an image of 100 x 100 pixels: a picture's is 160 x 168, or 320 x 168 "
-                          "as kro-render draws it\n"
-                          "kro-render: BROKEN.png: not a PNG image that can be read\n");
+    EXPECT_EQ(result.err,
+        "kro-render: SMALL.png: an image of 100 x 100 pixels: a picture's is 160 x 168, or 320 x 168 "
+        "as kro-render draws it\n"
+        "kro-render: BROKEN.png: not a PNG image that can be read\n");
     EXPECT_EQ(kt::readTree(dir.path).count("SMALL") + kt::readTree(dir.path).count("BROKEN"), 0u);
 }
 

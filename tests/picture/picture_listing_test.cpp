@@ -22,9 +22,11 @@ void expectRoundTrip(const Bytes& picture, const std::string& what)
     const PictureListing listing = listPicture(picture, "PICTURE.3");
     ASSERT_TRUE(isPictureListing(listing.text)) << what;
     const AssembledPicture back = assemblePicture(listing.text);
-    ASSERT_TRUE(back.problems.empty()) << what << ": line " << back.problems[0].line << ": " << back.problems[0].reason
-                                       << "\n"
-                                       << listing.text;
+    if (!back.problems.empty()) {
+        ADD_FAILURE() << what << ": line " << back.problems.front().line << ": " << back.problems.front().reason << "\n"
+                      << listing.text;
+        return;
+    }
     EXPECT_TRUE(back.bytes == picture) << what << "\n" << listing.text;
 }
 
@@ -83,22 +85,23 @@ TEST(PictureListing, TheWordsAPersonReads)
     const Bytes picture = gw::hex("F0 04 F2 01 F9 12 F6 00 00 9F A7 F7 10 10 13 8B F4 05 05 20 30 F8 50 50 F1 F3 FA "
                                   "10 20 F9 20 FA 07 30 40 F5 01 02 03 FF 00");
     const PictureListing listing = listPicture(picture, "PICTURE.3");
-    EXPECT_EQ(listing.text, "// PICTURE.3: 14 commands, 41 bytes, 1 line of bytes\n"
-                            "visual 4  // red\n"
-                            "priority 1  // control: a barrier when the object says so\n"
-                            "pen 2 rectangle solid\n"
-                            "line 0,0 159,167\n"
-                            "relative 16,16 +1,+3 -0,-3\n"
-                            "ycorner 5,5 32 48\n"
-                            "fill 80,80\n"
-                            "visual off\n"
-                            "priority off\n"
-                            "plot 16,32\n"
-                            "pen 0 circle splatter\n"
-                            "plot 7:48,64\n"
-                            "xcorner 1,2 3\n"
-                            "end\n"
-                            "bytes 00\n");
+    EXPECT_EQ(listing.text,
+        "// PICTURE.3: 14 commands, 41 bytes, 1 line of bytes\n"
+        "visual 4  // red\n"
+        "priority 1  // control: a barrier when the object says so\n"
+        "pen 2 rectangle solid\n"
+        "line 0,0 159,167\n"
+        "relative 16,16 +1,+3 -0,-3\n"
+        "ycorner 5,5 32 48\n"
+        "fill 80,80\n"
+        "visual off\n"
+        "priority off\n"
+        "plot 16,32\n"
+        "pen 0 circle splatter\n"
+        "plot 7:48,64\n"
+        "xcorner 1,2 3\n"
+        "end\n"
+        "bytes 00\n");
     EXPECT_TRUE(listing.damaged);
 
     // A person's edit: another colour, a point moved, a command added; the
@@ -166,24 +169,25 @@ TEST(PictureListing, KroRenderListsAndAssemblesPictures)
     kt::TempDir dir;
     const Bytes picture = gw::makePicture(5, 900);
     gw::writeFiles(dir.path, {{"PICTURE/PICTURE.3", picture}, {"LOGIC/LOGIC.3", gw::makeLogic(gw::hex("00"), {})}});
-    kt::RunResult result =
-        kt::runProgram(KRO_RENDER_BINARY, dir.path, {"-l", "PICTURE/PICTURE.3", "LOGIC/LOGIC.3"});
+    kt::RunResult result = kt::runProgram(KRO_RENDER_BINARY, dir.path, {"-l", "PICTURE/PICTURE.3", "LOGIC/LOGIC.3"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     gw::Files files = kt::readTree(dir.path);
     EXPECT_EQ(kt::text(files["PICTURE/PICTURE.3.txt"]), listPicture(picture, "PICTURE.3").text);
     EXPECT_EQ(kt::text(files["LOGIC/LOGIC.3.txt"]).rfind("// LOGIC.3:", 0), 0u) << "a logic listing, as before";
 
-    gw::writeFiles(dir.path, {{"ROOM.txt", files["PICTURE/PICTURE.3.txt"]},
-                                 {"BAD.txt", gw::bytesOf("// PICTURE.9: broken\nvisual 20\nline 1,1 999,1\n")}});
+    gw::writeFiles(dir.path,
+        {{"ROOM.txt", files["PICTURE/PICTURE.3.txt"]},
+            {"BAD.txt", gw::bytesOf("// PICTURE.9: broken\nvisual 20\nline 1,1 999,1\n")}});
     result = kt::runProgram(KRO_RENDER_BINARY, dir.path, {"-c", "ROOM.txt"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(kt::readTree(dir.path)["ROOM"] == picture);
     result = kt::runProgram(KRO_RENDER_BINARY, dir.path, {"-c", "BAD.txt"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "Rendering BAD.txt... Error.\n");
-    EXPECT_EQ(result.err, "kro-render: BAD.txt:2: colour 20 is above 15\n"
-                          "kro-render: BAD.txt:3: x 999 is off the screen: 0 to 159\n");
+    EXPECT_EQ(result.err,
+        "kro-render: BAD.txt:2: colour 20 is above 15\n"
+        "kro-render: BAD.txt:3: x 999 is off the screen: 0 to 159\n");
     EXPECT_EQ(kt::readTree(dir.path).count("BAD"), 0u);
 }
 

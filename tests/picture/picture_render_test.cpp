@@ -5,10 +5,10 @@
 #include <functional>
 
 #include "game_writer.h"
-#include "kro_runner.h"
-#include "png_reader.h"
-#include "picture/picture_render.h"
 #include "image/png_writer.h"
+#include "kro_runner.h"
+#include "picture/picture_render.h"
+#include "png_reader.h"
 
 namespace {
 

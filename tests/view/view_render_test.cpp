@@ -4,9 +4,9 @@
 #include <chrono>
 
 #include "game_writer.h"
+#include "image/png_writer.h"
 #include "kro_runner.h"
 #include "png_reader.h"
-#include "image/png_writer.h"
 #include "view/view_render.h"
 
 namespace {

@@ -73,8 +73,8 @@ const RenderMode MODES[] = {
         convertSoundFile},
     {'a', false, SOUND_TYPE, "kro-render -a FILE...         sounds: FILE.wav", ".wav", EARLIER_OUTPUTS, {},
         renderWavFile},
-    {'c', false, -1, "kro-render -c FILE...         listings (.txt), drawings (.png): FILE", "", {},
-        ASSEMBLED_INPUTS, assembleListingFile},
+    {'c', false, -1, "kro-render -c FILE...         listings (.txt), drawings (.png): FILE", "", {}, ASSEMBLED_INPUTS,
+        assembleListingFile},
     {'g', false, -1, "kro-render -g DIR...          gallery: DIR/index.html, DIR/manifest.json", "", {}, {}, nullptr},
 };
 

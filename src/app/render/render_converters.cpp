@@ -14,19 +14,19 @@
 #include "common/dump_file.h"
 #include "common/game_file.h"
 #include "common/paths.h"
-#include "logic/logic_assembler.h"
-#include "logic/logic_listing.h"
 #include "common/resource_names.h"
 #include "image/png_reader.h"
+#include "image/png_writer.h"
+#include "logic/logic_assembler.h"
+#include "logic/logic_listing.h"
 #include "picture/picture_assembler.h"
 #include "picture/picture_import.h"
 #include "picture/picture_listing.h"
 #include "picture/picture_render.h"
-#include "image/png_writer.h"
-#include "view/view_render.h"
 #include "sound/sound_midi.h"
 #include "sound/sound_wav.h"
 #include "text/text_cipher.h"
+#include "view/view_render.h"
 
 namespace {
 
@@ -125,8 +125,9 @@ void listFile(const Job& job, Outcome& outcome)
         return;
     }
     const PictureListing listing = listPicture(job.bytes, baseName(job.name));
-    if (job.keep || writeWhole(job.stem + ".txt", reinterpret_cast<const std::uint8_t*>(listing.text.data()),
-                        listing.text.size(), outcome))
+    if (job.keep ||
+        writeWhole(job.stem + ".txt", reinterpret_cast<const std::uint8_t*>(listing.text.data()), listing.text.size(),
+            outcome))
         outcome = {listing.damaged ? "Done (damaged picture data).\n" : "Done.\n", "", true};
 }
 
@@ -192,8 +193,8 @@ namespace {
 // A drawing's pixels as a screen: 160 x 168, or 320 x 168 as kro-render
 // draws pictures (each pixel two wide: the left one counts). Pixels outside
 // the 16 colours take the nearest, and are counted.
-bool screenOf(const std::string& name, std::span<const std::uint8_t> bytes, Screen& screen, long& offPalette,
-    std::string& why)
+bool screenOf(
+    const std::string& name, std::span<const std::uint8_t> bytes, Screen& screen, long& offPalette, std::string& why)
 {
     RgbaImage image;
     if (!readPng(bytes, image, why)) {
@@ -203,13 +204,13 @@ bool screenOf(const std::string& name, std::span<const std::uint8_t> bytes, Scre
     const int across = image.width == 2 * SCREEN_WIDTH ? 2 : 1;
     if (image.height != SCREEN_HEIGHT || (image.width != SCREEN_WIDTH && image.width != 2 * SCREEN_WIDTH)) {
         why = name + ": an image of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-              " pixels: a picture's is 160 x 168, or 320 x 168 as kro-render draws it";
+            " pixels: a picture's is 160 x 168, or 320 x 168 as kro-render draws it";
         return false;
     }
     for (int y = 0; y < SCREEN_HEIGHT; y++) {
         for (int x = 0; x < SCREEN_WIDTH; x++) {
-            const std::uint8_t* p =
-                image.pixels.data() + 4 * (static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(x) * across);
+            const std::uint8_t* p = image.pixels.data() +
+                4 * (static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(x) * across);
             const int colour = nearestColour(p[0], p[1], p[2]);
             const PaletteColour& exact = egaPalette[static_cast<std::size_t>(colour)];
             offPalette += exact.r != p[0] || exact.g != p[1] || exact.b != p[2] ? 1 : 0;
@@ -262,12 +263,12 @@ void importPictureFile(const Job& job, Outcome& outcome)
         return;
     std::string said;
     if (offPalette > 0)
-        said += errorLine(job.name + ": " + std::to_string(offPalette) +
-                          " pixels outside the 16 colours took the nearest one");
+        said += errorLine(
+            job.name + ": " + std::to_string(offPalette) + " pixels outside the 16 colours took the nearest one");
     // Noise draws as a picture, but one that no volume record holds.
     if (picture.bytes.size() > 65535)
         said += errorLine(job.name + ": the picture is " + std::to_string(picture.bytes.size()) +
-                          " bytes, more than a volume record holds (65535): kro-pack refuses it");
+            " bytes, more than a volume record holds (65535): kro-pack refuses it");
     outcome = {"Done.\n", said, true};
 }
 
