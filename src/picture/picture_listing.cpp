@@ -219,11 +219,6 @@ struct Lister {
 
 }  // namespace
 
-const char* colourName(int colour)
-{
-    return colour >= 0 && colour < 16 ? COLOURS[static_cast<std::size_t>(colour)] : "";
-}
-
 PictureListing listPicture(std::span<const std::uint8_t> picture, std::string_view fileName)
 {
     Lister lister;
