@@ -85,7 +85,14 @@ struct Layer {
     // In the visual pass, the priority screen: a region whose priority is
     // one colour is drawn on both screens at once, as pictures are drawn.
     const Screen* partner = nullptr;
-    int partnerColour = -1;  // the priority colour drawn with the visual one, -1 for none
+    int partnerColour = -1;    // the priority colour drawn with the visual one, -1 for none
+    std::vector<int> changed;  // the pixels drawn since the regions' counts were last brought up to date
+
+    void paint(int at, std::uint8_t colour)
+    {
+        canvas[static_cast<std::size_t>(at)] = colour;
+        changed.push_back(at);
+    }
 
     // The one priority colour of the pixels, or -1 (and -1 for the base
     // priority, which needs no drawing).
@@ -147,6 +154,28 @@ struct Layer {
         }
     }
 
+    // How many pixels still to draw the line from x1,y1 to x2,y2 plots, or
+    // -1 when it plots one of another colour: walked pixel by pixel, and
+    // given up at the first that does not fit.
+    int lineGain(int x1, int y1, int x2, int y2, std::uint8_t colour, const std::vector<char>& left) const
+    {
+        const int dx = std::abs(x2 - x1);
+        const int dy = std::abs(y2 - y1);
+        const int sx = x2 < x1 ? -1 : 1;
+        const int sy = y2 < y1 ? -1 : 1;
+        const int steps = std::max(dx, dy);
+        int gain = 0;
+        for (int i = 0; i <= steps; i++) {
+            const int x = dx >= dy ? x1 + sx * i : x1 + sx * ((dy / 2 + i * dx) / dy);
+            const int y = dx >= dy ? (dx == 0 ? y1 : y1 + sy * ((dx / 2 + i * dy) / dx)) : y1 + sy * i;
+            const int at = y * SCREEN_WIDTH + x;
+            if (!allowed(at, colour))
+                return -1;
+            gain += left[static_cast<std::size_t>(at)];
+        }
+        return gain;
+    }
+
     // Lines over these pixels, of any slope: each line plots only pixels
     // whose colour is the line's in the drawing (a pixel of another part of
     // that colour drawn early is no harm: its fill goes round it), and the
@@ -160,14 +189,13 @@ struct Layer {
         // A smaller search where the pixels are many (noise): lines there
         // are short anyway.
         const int window = pixels.size() > 4000 ? 6 : 40;
-        std::vector<int> plotted;
         std::vector<int> best;
         for (int start : pixels) {
             if (!left[static_cast<std::size_t>(start)])
                 continue;
             std::vector<std::pair<int, int>> path = {{start % SCREEN_WIDTH, start / SCREEN_WIDTH}};
             left[static_cast<std::size_t>(start)] = 0;
-            canvas[static_cast<std::size_t>(start)] = colour;
+            paint(start, colour);
             for (;;) {
                 const auto [x, y] = path.back();
                 int bestGain = 0;
@@ -176,28 +204,19 @@ struct Layer {
                     for (int qx = std::max(0, x - window); qx <= std::min(SCREEN_WIDTH - 1, x + window); qx++) {
                         if (!left[static_cast<std::size_t>(qy * SCREEN_WIDTH + qx)])
                             continue;
-                        linePixels(x, y, qx, qy, plotted);
-                        int gain = 0;
-                        bool fits = true;
-                        for (int at : plotted) {
-                            if (!allowed(at, colour)) {
-                                fits = false;
-                                break;
-                            }
-                            gain += left[static_cast<std::size_t>(at)];
-                        }
-                        if (fits && gain > bestGain) {
+                        const int gain = lineGain(x, y, qx, qy, colour, left);
+                        if (gain > bestGain) {
                             bestGain = gain;
                             bestEnd = {qx, qy};
-                            best = plotted;
                         }
                     }
                 }
                 if (bestGain == 0)
                     break;
+                linePixels(x, y, bestEnd.first, bestEnd.second, best);
                 for (int at : best) {
                     left[static_cast<std::size_t>(at)] = 0;
-                    canvas[static_cast<std::size_t>(at)] = colour;
+                    paint(at, colour);
                 }
                 path.push_back(bestEnd);
             }
@@ -244,13 +263,13 @@ struct Layer {
             out.push_back(static_cast<std::uint8_t>(start % SCREEN_WIDTH));
             out.push_back(static_cast<std::uint8_t>(start / SCREEN_WIDTH));
             stack.push_back(start);
-            canvas[static_cast<std::size_t>(start)] = region.colour;
+            paint(start, region.colour);
             while (!stack.empty()) {
                 const int at = stack.back();
                 stack.pop_back();
                 neighbours(at, [&](int next) {
                     if (canvas[static_cast<std::size_t>(next)] == base) {
-                        canvas[static_cast<std::size_t>(next)] = region.colour;
+                        paint(next, region.colour);
                         stack.push_back(next);
                     }
                 });
@@ -261,6 +280,21 @@ struct Layer {
     void draw(bool visual)
     {
         std::vector<Region> regions = regionsOf(target, base, canvas);
+        // Each region's count of leaking pixels, counted again only when a
+        // pixel in or next to it changed.
+        std::vector<int> owner(PIXELS, -1);
+        for (std::size_t i = 0; i < regions.size(); i++)
+            for (int at : regions[i].pixels)
+                owner[static_cast<std::size_t>(at)] = static_cast<int>(i);
+        std::vector<std::size_t> leakCount(regions.size(), 0);
+        std::vector<char> dirty(regions.size(), 1);
+        auto countOf = [&](std::size_t i) {
+            if (dirty[i]) {
+                leakCount[i] = leaks(regions[i]).size();
+                dirty[i] = 0;
+            }
+            return leakCount[i];
+        };
         int colour = -1;
         for (std::size_t left = regions.size(); left > 0; left--) {
             std::size_t best = regions.size();
@@ -268,7 +302,7 @@ struct Layer {
             for (std::size_t i = 0; i < regions.size(); i++) {
                 if (regions[i].done)
                     continue;
-                const std::size_t count = leaks(regions[i]).size();
+                const std::size_t count = countOf(i);
                 if (best == regions.size() || count < bestLeaks ||
                     (count == bestLeaks && regions[i].pixels.size() > regions[best].pixels.size())) {
                     best = i;
@@ -298,12 +332,12 @@ struct Layer {
             for (Region& other : regions) {
                 if (other.done || &other == &region || other.colour != region.colour)
                     continue;
+                if (countOf(static_cast<std::size_t>(&other - regions.data())) != other.pixels.size() ||
+                    (priority >= 0 && priorityOf(other.pixels) != priority))
+                    continue;
                 const std::vector<int> otherLeaks = leaks(other);
-                if (otherLeaks.size() == other.pixels.size() &&
-                    (priority < 0 || priorityOf(other.pixels) == priority)) {
-                    draw.insert(draw.end(), otherLeaks.begin(), otherLeaks.end());
-                    thin.push_back(&other);
-                }
+                draw.insert(draw.end(), otherLeaks.begin(), otherLeaks.end());
+                thin.push_back(&other);
             }
             std::sort(draw.begin(), draw.end());
             drawPixels(draw, region.colour);
@@ -314,6 +348,16 @@ struct Layer {
                 other->done = true;
                 left--;
             }
+            for (int at : changed) {
+                auto touch = [&](int pixel) {
+                    const int i = owner[static_cast<std::size_t>(pixel)];
+                    if (i >= 0)
+                        dirty[static_cast<std::size_t>(i)] = 1;
+                };
+                touch(at);
+                neighbours(at, touch);
+            }
+            changed.clear();
         }
     }
 };
@@ -323,7 +367,7 @@ struct Layer {
 ImportedPicture importPicture(const Screen& visual, const Screen& priority)
 {
     ImportedPicture picture;
-    Layer visualPass{visual, WHITE, {}, picture.bytes, &priority};
+    Layer visualPass{visual, WHITE, {}, picture.bytes, &priority, -1, {}};
     visualPass.canvas.fill(WHITE);
     visualPass.draw(true);
     // What the visual pass drew on the priority screen; the rest of it is
@@ -332,7 +376,7 @@ ImportedPicture importPicture(const Screen& visual, const Screen& priority)
     renderPicture(picture.bytes.data(), picture.bytes.size(), sofar);
     if (sofar.priScreen != priority) {
         picture.bytes.push_back(VISUAL_OFF);
-        Layer priorityPass{priority, DEFAULT_PRIORITY, sofar.priScreen, picture.bytes};
+        Layer priorityPass{priority, DEFAULT_PRIORITY, sofar.priScreen, picture.bytes, nullptr, -1, {}};
         priorityPass.draw(false);
     }
     picture.bytes.push_back(PICTURE_END);

@@ -57,7 +57,6 @@ struct RenderMode {
 // kro-render draws it, or any image), the suffix off for the output's name.
 constexpr std::array<const char*, 3> ASSEMBLED_INPUTS = {".txt", ".vis.png", ".png"};
 
-constexpr int LOGIC_TYPE = 0;
 constexpr int PICTURE_TYPE = 1;
 constexpr int VIEW_TYPE = 2;
 constexpr int SOUND_TYPE = 3;
