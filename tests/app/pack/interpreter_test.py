@@ -29,7 +29,9 @@ are found, not assumed, and colours match within a small tolerance. Then:
 7. the same layout packed as a version-2 game (kro-pack -2, KRO_TEXT_KEY
    set to the key of Sierra's interpreters): the welcome message over room
    1 as the version-3 game shows it, pixel for pixel but the cursor, then
-   room 1 with the player.
+   room 1 with the player;
+8. room 1's picture made again from its PNG by kro-render -c and packed:
+   the welcome message over room 1 as before.
 
 Exits 77 (skipped) with one line when scummvm, Xvfb, xdotool, ImageMagick or
 python3-pil are missing; scripts/deps.sh test installs them.
@@ -368,6 +370,24 @@ def main():
         screen.keys("key", "Return")
         poll(screen, "version 2: room 1 with the player on it", room_with_player(room1))
         print("version 2: room 1 as kro-render draws it, with the player")
+
+        # Room 1's picture made again from its PNG (kro-render -c), packed:
+        # the room shows as before.
+        screen.close()
+        screen = None
+        imported = os.path.join(work, "imported")
+        shutil.copytree(layout, imported)
+        os.remove(os.path.join(imported, "PICTURE", "PICTURE.1"))
+        run([render, "-c", "PICTURE/PICTURE.1.vis.png"], cwd=imported)
+        game3 = os.path.join(work, "game3")
+        os.makedirs(game3)
+        run([pack, "-s", "DEMO", "-o", game3, imported])
+        screen = Screen(game3, os.path.join(work, "home3"))
+        shot = poll(screen, "imported picture: room 1 with the welcome message", welcome)
+        alike, how = same_screen(shot, welcome_shot)
+        if not alike:
+            raise AssertionError(f"imported picture: room 1 is not as it was: {how}")
+        print(f"imported picture: room 1 as before ({how})")
     except AssertionError as failure:
         print(f"FAILED: {failure}")
         return 1
