@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > MAX_RECORD_LENGTH)
         size = MAX_RECORD_LENGTH;
     std::vector<std::uint8_t> in(data, data + size);
-    std::vector<std::uint8_t> out(size + size / 2 + 2);
+    std::vector<std::uint8_t> out(expandedPictureBound(size));
     std::size_t written = expandPicture(in, out);
     if (written > out.size())
         std::abort();

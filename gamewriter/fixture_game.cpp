@@ -1,9 +1,10 @@
 // The fixture game of the tests, and what kro must make of it.
 #include "fixture_game.h"
 
-#include "art.h"
-
 #include <algorithm>
+
+#include "art.h"
+#include "common/resource_names.h"
 
 namespace gw {
 
@@ -117,7 +118,7 @@ FixtureGame fixtureGame()
     game.sig = "DEMO";
     auto add = [&](int type, int volume, const Record& record, const Bytes& plain) {
         game.entries[type].push_back(Resource{volume, record});
-        std::string stem = type == 0 ? "LOGIC" : type == 1 ? "PICTURE" : type == 2 ? "VIEW" : "SOUND";
+        std::string stem = RESOURCE_TYPES[static_cast<std::size_t>(type)];
         demo.extracted[stem + "/" + stem + "." + std::to_string(game.entries[type].size() - 1)] = plain;
     };
 

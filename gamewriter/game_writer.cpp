@@ -103,15 +103,16 @@ Bytes recordBytes(const Record& record)
 
 Files writeGame(const Game& game)
 {
-    Bytes dir(8, 0);
+    Bytes dir(DIRECTORY_HEADER_SIZE, 0);
     std::map<int, Bytes> volumes;
     volumes[0];
-    std::size_t position = 8;
+    std::size_t position = DIRECTORY_HEADER_SIZE;
+    std::array<std::uint16_t, 4> starts{};
     for (int type = 0; type < 4; type++) {
-        dir[2 * type] = static_cast<std::uint8_t>(position);
-        dir[2 * type + 1] = static_cast<std::uint8_t>(position >> 8);
+        starts[static_cast<std::size_t>(type)] = static_cast<std::uint16_t>(position);
         position += 3 * game.entries[type].size();
     }
+    encodeDirectoryHeader(starts, dir.data());
     for (const auto& list : game.entries) {
         for (const auto& resource : list) {
             if (!resource) {

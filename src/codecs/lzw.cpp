@@ -17,10 +17,11 @@ struct Width {
     int MAX_CODE = 0;
 };
 
-// Sets the code width; returns 1 when the width (12) is refused, else 0.
+// Sets the code width; returns 1 when the width (LZW_REFUSED_WIDTH, 12) is
+// refused, else 0.
 int setBITS(Width& width, int value)
 {
-    if (value == 12)
+    if (value == LZW_REFUSED_WIDTH)
         return 1;
     width.BITS = value;
     width.MAX_VALUE = (1 << width.BITS) - 1;
@@ -115,10 +116,10 @@ constexpr std::uint16_t LITERAL_STAMP = 0xFFFF;
 // The literals' strings, with room behind the last for a 16-byte copy.
 constexpr std::size_t COPY_BLOCK = 16;
 constexpr std::size_t LITERALS_ROOM = LZW_LITERALS_ROOM;
-static_assert(LITERALS_ROOM == 256 + COPY_BLOCK);
+static_assert(LITERALS_ROOM == LZW_LITERALS + COPY_BLOCK);
 const std::array<std::uint8_t, LITERALS_ROOM> literals = [] {
     std::array<std::uint8_t, LITERALS_ROOM> bytes{};
-    for (unsigned i = 0; i < 256; i++)
+    for (unsigned i = 0; i < LZW_LITERALS; i++)
         bytes[i] = static_cast<std::uint8_t>(i);
     return bytes;
 }();
@@ -151,7 +152,7 @@ namespace {
 
 void placeLiterals(LzwTables::State& tables, std::uint32_t at)
 {
-    for (unsigned i = 0; i < 256; i++)
+    for (unsigned i = 0; i < LZW_LITERALS; i++)
         tables.written[i] = writtenEntry(at + i, 1, LITERAL_STAMP);
     tables.literals_at = at;
 }
@@ -303,8 +304,8 @@ bool expand(LzwTables& lzwTables, std::span<const std::uint8_t> input, std::span
     std::uint8_t* const append = tables.append_character.data();
     std::array<WrittenEntry, READABLE_CODES>& written = tables.written;
     // The bit reader starts empty for every record.
-    Expansion x = {input.data(), input.data() + input.size(), outStart, outStart, outStart + length, 0, 0, 257, 0, 0,
-        false, 0, 0, 0};
+    Expansion x = {input.data(), input.data() + input.size(), outStart, outStart, outStart + length, 0, 0, LZW_END, 0,
+        0, false, 0, 0, 0};
 
     Width width;
     int bits = 0;
@@ -318,7 +319,7 @@ bool expand(LzwTables& lzwTables, std::span<const std::uint8_t> input, std::span
         maxCode = static_cast<unsigned>(width.MAX_CODE);
         plainUntil = std::min(maxCode + 1, READABLE_CODES);
     };
-    takeWidth(9);
+    takeWidth(LZW_FIRST_WIDTH);
     // The first code is taken as a literal and writes nothing.
     x.old_code = readCode(x.count, x.buffer, bits, x.in, x.inEnd);
     x.new_code = readCode(x.count, x.buffer, bits, x.in, x.inEnd);
@@ -329,12 +330,12 @@ bool expand(LzwTables& lzwTables, std::span<const std::uint8_t> input, std::span
     // written it is the first code itself.
     while (x.out < x.endAddr) {
         if (roomy) {
-            if (bits == 9)
-                commonSteps<9>(x, tables, stamp);
-            else if (bits == 10)
-                commonSteps<10>(x, tables, stamp);
+            if (bits == LZW_FIRST_WIDTH)
+                commonSteps<LZW_FIRST_WIDTH>(x, tables, stamp);
+            else if (bits == LZW_FIRST_WIDTH + 1)
+                commonSteps<LZW_FIRST_WIDTH + 1>(x, tables, stamp);
             else
-                commonSteps<11>(x, tables, stamp);
+                commonSteps<LZW_LAST_WIDTH>(x, tables, stamp);
             if (x.out >= x.endAddr)
                 break;
         }
@@ -352,23 +353,23 @@ bool expand(LzwTables& lzwTables, std::span<const std::uint8_t> input, std::span
             // A literal or an entry of this start-over, copied from where it
             // was written. 256 and 257 never hold a stamp.
             stringLength = lengthOf(entry);
-            copyString(
-                string, new_code < 256 ? &literals[new_code] : outStart + offsetOf(entry), stringLength, room, roomy);
+            copyString(string, new_code < LZW_LITERALS ? &literals[new_code] : outStart + offsetOf(entry), stringLength,
+                room, roomy);
             stringStamp = stamp;
-        } else if (new_code == 257) {
+        } else if (new_code == LZW_END) {
             break;
-        } else if (new_code == 256) {
+        } else if (new_code == LZW_START_OVER) {
             // Start over: the code after 256 is a literal, whatever its value,
             // and the tables keep their entries.
-            x.next_code = 258;
-            takeWidth(9);
+            x.next_code = LZW_FIRST_ENTRY;
+            takeWidth(LZW_FIRST_WIDTH);
             stamp = newStamp(tables);
             x.old_code = readCode(x.count, x.buffer, bits, x.in, x.inEnd);
             *x.out++ = static_cast<std::uint8_t>(x.old_code);
             x.haveLast = true;
             x.lastOffset = static_cast<std::uint32_t>(string - outStart);
             x.lastLength = 1;
-            x.lastStamp = x.old_code < 256 ? stamp : 0;
+            x.lastStamp = x.old_code < LZW_LITERALS ? stamp : 0;
             x.new_code = readCode(x.count, x.buffer, bits, x.in, x.inEnd);
             continue;
         } else if (new_code >= next_code && x.lastStamp != 0) {

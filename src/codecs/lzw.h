@@ -11,11 +11,13 @@
 // Codes 0-255 are single bytes, 256 starts over, 257 ends the data and 258 up
 // name dictionary entries. Codes are packed least significant bit first; the
 // width starts at 9 bits and grows to 11 (a step to 12 is refused).
+constexpr unsigned LZW_LITERALS = 256;  // codes below name single bytes
 constexpr unsigned LZW_START_OVER = 256;
 constexpr unsigned LZW_END = 257;
 constexpr unsigned LZW_FIRST_ENTRY = 258;
 constexpr int LZW_FIRST_WIDTH = 9;
 constexpr int LZW_LAST_WIDTH = 11;
+constexpr int LZW_REFUSED_WIDTH = 12;                       // the step the expander will not take
 constexpr unsigned LZW_ENTRIES_END = 1u << LZW_LAST_WIDTH;  // the first entry an 11-bit code cannot name
 constexpr unsigned LZW_TABLE_SIZE = 18041;
 constexpr unsigned DECODE_STACK_SIZE = 4000;

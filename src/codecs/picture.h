@@ -6,11 +6,15 @@
 #include <span>
 #include <vector>
 
+// The most bytes that length bytes of the compressed form expand to: each
+// byte two nibbles, half of them a byte each, and the end's.
+constexpr std::size_t expandedPictureBound(std::size_t length) { return length + length / 2 + 2; }
+
 // In version 3 the argument of the commands 0xF0 and 0xF2 is stored as one
 // nibble, which shifts everything after it by half a byte until the next
 // such argument. Expands pic into out and returns the number of bytes
-// written; out needs pic.size() + pic.size() / 2 + 2 bytes to take any input
-// whole, and writing stops short rather than pass its end.
+// written; out needs expandedPictureBound(pic.size()) bytes to take any
+// input whole, and writing stops short rather than pass its end.
 std::size_t expandPicture(std::span<const std::uint8_t> pic, std::span<std::uint8_t> out);
 
 // Whether the version-2 picture can take the compressed form: every 0xF0

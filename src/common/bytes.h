@@ -15,6 +15,14 @@ inline unsigned le16(std::span<const std::uint8_t> bytes, std::size_t pos)
     return static_cast<unsigned>(bytes[pos] | bytes[pos + 1] << 8);
 }
 
+// Writes value's low 16 bits at to, low byte first; the caller has the two
+// bytes.
+inline void putLe16(std::uint8_t* to, unsigned value)
+{
+    to[0] = static_cast<std::uint8_t>(value);
+    to[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
 // The eight bytes at from, low first, for tests and copies of eight bytes
 // at once; the caller has the eight bytes.
 inline std::uint64_t le64(const std::uint8_t* from)

@@ -13,6 +13,15 @@ constexpr int MOST_RESOURCES = 256;  // of each type: numbers 0 to 255
 // files are named.
 constexpr std::array<const char*, 4> RESOURCE_TYPES = {"LOGIC", "PICTURE", "VIEW", "SOUND"};
 
+// The index of a type's name in RESOURCE_TYPES; -1 for no type's name.
+constexpr int resourceTypeIndex(std::string_view name)
+{
+    for (std::size_t type = 0; type < RESOURCE_TYPES.size(); type++)
+        if (name == RESOURCE_TYPES[type])
+            return static_cast<int>(type);
+    return -1;
+}
+
 // The name of resource number of type: TYPE.N.
 inline std::string resourceFileName(int type, int number)
 {

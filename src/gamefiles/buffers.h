@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "codecs/picture.h"
+
 // The length fields of a volume record are 16 bits wide.
 constexpr std::size_t MAX_RECORD_LENGTH = 65535;
 
@@ -13,7 +15,7 @@ constexpr std::size_t MAX_RECORD_LENGTH = 65535;
 // (at most the decode stack's 4000 bytes). The picture expander writes at
 // most half a byte more per input byte. outputBuf holds the larger of the two.
 constexpr std::size_t LZW_OVERRUN = 4000;
-constexpr std::size_t PICTURE_OUTPUT_MAX = MAX_RECORD_LENGTH + MAX_RECORD_LENGTH / 2 + 2;
+constexpr std::size_t PICTURE_OUTPUT_MAX = expandedPictureBound(MAX_RECORD_LENGTH);
 constexpr std::size_t OUTPUT_BUF_SIZE =
     PICTURE_OUTPUT_MAX > MAX_RECORD_LENGTH + LZW_OVERRUN ? PICTURE_OUTPUT_MAX : MAX_RECORD_LENGTH + LZW_OVERRUN;
 

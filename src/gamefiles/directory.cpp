@@ -56,13 +56,10 @@ resHeaderType decodeRecordHeader(const std::uint8_t* raw)
 
 void encodeRecordHeader(const resHeaderType& header, std::uint8_t* raw)
 {
-    raw[0] = static_cast<std::uint8_t>(header.sig);
-    raw[1] = static_cast<std::uint8_t>(header.sig >> 8);
+    putLe16(raw, header.sig);
     raw[2] = header.compType;
-    raw[3] = static_cast<std::uint8_t>(header.decompSize);
-    raw[4] = static_cast<std::uint8_t>(header.decompSize >> 8);
-    raw[5] = static_cast<std::uint8_t>(header.fLen);
-    raw[6] = static_cast<std::uint8_t>(header.fLen >> 8);
+    putLe16(raw + 3, header.decompSize);
+    putLe16(raw + 5, header.fLen);
 }
 
 resHeaderType decodeV2RecordHeader(const std::uint8_t* raw)
@@ -73,11 +70,15 @@ resHeaderType decodeV2RecordHeader(const std::uint8_t* raw)
 
 void encodeV2RecordHeader(int volume, std::uint16_t length, std::uint8_t* raw)
 {
-    raw[0] = static_cast<std::uint8_t>(RECORD_SIG);
-    raw[1] = static_cast<std::uint8_t>(RECORD_SIG >> 8);
+    putLe16(raw, RECORD_SIG);
     raw[2] = static_cast<std::uint8_t>(volume);
-    raw[3] = static_cast<std::uint8_t>(length);
-    raw[4] = static_cast<std::uint8_t>(length >> 8);
+    putLe16(raw + 3, length);
+}
+
+void encodeDirectoryHeader(const std::array<std::uint16_t, 4>& starts, std::uint8_t* raw)
+{
+    for (AgiFileType type : AGI_FILE_TYPES)
+        putLe16(raw + 2 * type, starts[static_cast<std::size_t>(type)]);
 }
 
 DirEntry makeEntry(int volume, long position)

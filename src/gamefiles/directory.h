@@ -1,6 +1,7 @@
 // The combined directory file <sig>DIR and the volume record header.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 struct GameFile;
@@ -29,6 +30,10 @@ std::uint16_t readStartOffset(GameFile& dirFile, AgiFileType agiFileType);
 
 // The entry of resource fileNum: three bytes at start offset + 3 x fileNum.
 DirEntry readEntry(GameFile& dirFile, AgiFileType agiFileType, int fileNum);
+
+// The header's 8 bytes from the four start offsets, LOGIC to SOUND.
+constexpr int DIRECTORY_HEADER_SIZE = 8;
+void encodeDirectoryHeader(const std::array<std::uint16_t, 4>& starts, std::uint8_t* raw);
 
 // The length in bytes of a type's directory, in 16-bit arithmetic: up to the
 // next type's start offset, or for SOUND up to the end of the file.

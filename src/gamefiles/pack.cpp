@@ -14,7 +14,7 @@ namespace {
 // Whether the compressed picture form gives the picture back whole.
 bool pictureFormHolds(std::span<const std::uint8_t> picture, const std::vector<std::uint8_t>& compressed)
 {
-    std::vector<std::uint8_t> back(compressed.size() + compressed.size() / 2 + 2);
+    std::vector<std::uint8_t> back(expandedPictureBound(compressed.size()));
     const std::size_t written = expandPicture(compressed, back);
     return written == picture.size() && std::equal(picture.begin(), picture.end(), back.begin());
 }
@@ -148,13 +148,13 @@ std::vector<std::uint8_t> typeDirectory(const std::vector<PackRecord>& records, 
 
 std::vector<std::uint8_t> combinedDirectory(const std::vector<PackRecord>& records)
 {
-    std::vector<std::uint8_t> dir(8, 0);
+    std::vector<std::uint8_t> dir(DIRECTORY_HEADER_SIZE, 0);
+    std::array<std::uint16_t, 4> starts{};
     for (int type = LOGIC; type <= SOUND; type++) {
-        const std::size_t start = dir.size();
-        dir[2 * static_cast<std::size_t>(type)] = static_cast<std::uint8_t>(start);
-        dir[2 * static_cast<std::size_t>(type) + 1] = static_cast<std::uint8_t>(start >> 8);
+        starts[static_cast<std::size_t>(type)] = static_cast<std::uint16_t>(dir.size());
         const std::vector<std::uint8_t> entries = typeDirectory(records, type);
         dir.insert(dir.end(), entries.begin(), entries.end());
     }
+    encodeDirectoryHeader(starts, dir.data());
     return dir;
 }

@@ -14,7 +14,7 @@ using gw::Bytes;
 
 Bytes expandAll(const Bytes& in)
 {
-    Bytes out(in.size() + in.size() / 2 + 2);
+    Bytes out(expandedPictureBound(in.size()));
     out.resize(expandPicture(in, out));
     return out;
 }
@@ -61,7 +61,7 @@ TEST(Picture, ExpandsAsTheStepByStepRuleDoes)
         unsigned density = 1 + rng() % 12;
         for (auto& b : in)
             b = rng() % density == 0 ? (rng() % 2 != 0 ? 0xF0 : 0xF2) : static_cast<std::uint8_t>(rng());
-        Bytes expected(in.size() + in.size() / 2 + 2);
+        Bytes expected(expandedPictureBound(in.size()));
         std::size_t span = round % 3 == 0 ? rng() % expected.size() : expected.size();
         expected.resize(span);
         Bytes actual(span + 8, 0xEE);

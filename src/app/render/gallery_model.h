@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/resource_names.h"
+
 #include "app/front/runner.h"
 
 // Its names stand in a namespace of their own: LOGIC and the rest are
@@ -38,6 +40,15 @@ inline constexpr std::array<KindInfo, KINDS> KIND_INFO = {{
     {"VIEW", "view", "views", {".cels.png", nullptr}},
     {"SOUND", "sound", "sounds", {".wav", ".mid"}},
 }};
+// The kinds are the resource types, in their order and by their names.
+constexpr bool kindsAreResourceTypes()
+{
+    for (std::size_t kind = 0; kind < KIND_INFO.size(); kind++)
+        if (resourceTypeIndex(KIND_INFO[kind].name) != static_cast<int>(kind))
+            return false;
+    return true;
+}
+static_assert(kindsAreResourceTypes(), "KIND_INFO follows RESOURCE_TYPES");
 
 struct Resource {
     Kind kind = LOGIC;

@@ -57,9 +57,9 @@ struct RenderMode {
 // kro-render draws it, or any image), the suffix off for the output's name.
 constexpr std::array<const char*, 3> ASSEMBLED_INPUTS = {".txt", ".vis.png", ".png"};
 
-constexpr int PICTURE_TYPE = 1;
-constexpr int VIEW_TYPE = 2;
-constexpr int SOUND_TYPE = 3;
+constexpr int PICTURE_TYPE = resourceTypeIndex("PICTURE");
+constexpr int VIEW_TYPE = resourceTypeIndex("VIEW");
+constexpr int SOUND_TYPE = resourceTypeIndex("SOUND");
 
 const RenderMode MODES[] = {
     {'p', true, PICTURE_TYPE, "kro-render -p [-n] FILE...    pictures: FILE.vis.png and FILE.pri.png", ".vis.png",

@@ -119,8 +119,7 @@ void renderViewFile(const Job& job, Outcome& outcome)
 void listFile(const Job& job, Outcome& outcome)
 {
     // The one TYPE.N rule: PICTURE.N is a picture, every other name a logic.
-    const int type = resourceTypeOf(baseName(job.name));
-    if (type < 0 || std::string_view(RESOURCE_TYPES[static_cast<std::size_t>(type)]) != "PICTURE") {
+    if (resourceTypeOf(baseName(job.name)) != resourceTypeIndex("PICTURE")) {
         listLogicFile(job, outcome);
         return;
     }
