@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "picture/picture_format.h"
 
@@ -184,8 +185,21 @@ struct Layer {
     void drawPixels(const std::vector<int>& pixels, std::uint8_t colour)
     {
         std::vector<char> left(PIXELS, 0);
-        for (int at : pixels)
+        // The same pixels a bit each, a row in three words, so that the
+        // search visits only the pixels still to draw.
+        std::array<std::array<std::uint64_t, 3>, SCREEN_HEIGHT> rows{};
+        auto take = [&](int at) {
+            left[static_cast<std::size_t>(at)] = 0;
+            const int x = at % SCREEN_WIDTH;
+            rows[static_cast<std::size_t>(at / SCREEN_WIDTH)][static_cast<std::size_t>(x / 64)] &=
+                ~(std::uint64_t{1} << (x % 64));
+        };
+        for (int at : pixels) {
             left[static_cast<std::size_t>(at)] = 1;
+            const int x = at % SCREEN_WIDTH;
+            rows[static_cast<std::size_t>(at / SCREEN_WIDTH)][static_cast<std::size_t>(x / 64)] |= std::uint64_t{1}
+                << (x % 64);
+        }
         // A smaller search where the pixels are many (noise): lines there
         // are short anyway.
         const int window = pixels.size() > 4000 ? 6 : 40;
@@ -194,20 +208,30 @@ struct Layer {
             if (!left[static_cast<std::size_t>(start)])
                 continue;
             std::vector<std::pair<int, int>> path = {{start % SCREEN_WIDTH, start / SCREEN_WIDTH}};
-            left[static_cast<std::size_t>(start)] = 0;
+            take(start);
             paint(start, colour);
             for (;;) {
                 const auto [x, y] = path.back();
                 int bestGain = 0;
                 std::pair<int, int> bestEnd;
+                const int x0 = std::max(0, x - window);
+                const int x1 = std::min(SCREEN_WIDTH - 1, x + window);
                 for (int qy = std::max(0, y - window); qy <= std::min(SCREEN_HEIGHT - 1, y + window); qy++) {
-                    for (int qx = std::max(0, x - window); qx <= std::min(SCREEN_WIDTH - 1, x + window); qx++) {
-                        if (!left[static_cast<std::size_t>(qy * SCREEN_WIDTH + qx)])
-                            continue;
-                        const int gain = lineGain(x, y, qx, qy, colour, left);
-                        if (gain > bestGain) {
-                            bestGain = gain;
-                            bestEnd = {qx, qy};
+                    // The row's pixels still to draw from x0 to x1, in order.
+                    for (int word = x0 / 64; word <= x1 / 64; word++) {
+                        std::uint64_t bits = rows[static_cast<std::size_t>(qy)][static_cast<std::size_t>(word)];
+                        if (word == x0 / 64)
+                            bits &= ~std::uint64_t{0} << (x0 % 64);
+                        if (word == x1 / 64 && x1 % 64 != 63)
+                            bits &= (std::uint64_t{1} << (x1 % 64 + 1)) - 1;
+                        while (bits != 0) {
+                            const int qx = word * 64 + std::countr_zero(bits);
+                            bits &= bits - 1;
+                            const int gain = lineGain(x, y, qx, qy, colour, left);
+                            if (gain > bestGain) {
+                                bestGain = gain;
+                                bestEnd = {qx, qy};
+                            }
                         }
                     }
                 }
@@ -215,7 +239,8 @@ struct Layer {
                     break;
                 linePixels(x, y, bestEnd.first, bestEnd.second, best);
                 for (int at : best) {
-                    left[static_cast<std::size_t>(at)] = 0;
+                    if (left[static_cast<std::size_t>(at)])
+                        take(at);
                     paint(at, colour);
                 }
                 path.push_back(bestEnd);
@@ -295,13 +320,19 @@ struct Layer {
             }
             return leakCount[i];
         };
+        // The regions still to draw, in order, and those of each colour.
+        std::vector<std::size_t> remaining(regions.size());
+        std::array<std::vector<std::size_t>, 16> ofColour;
+        for (std::size_t i = 0; i < regions.size(); i++) {
+            remaining[i] = i;
+            ofColour[regions[i].colour & 15].push_back(i);
+        }
         int colour = -1;
         for (std::size_t left = regions.size(); left > 0; left--) {
+            std::erase_if(remaining, [&](std::size_t i) { return regions[i].done; });
             std::size_t best = regions.size();
             std::size_t bestLeaks = 0;
-            for (std::size_t i = 0; i < regions.size(); i++) {
-                if (regions[i].done)
-                    continue;
+            for (std::size_t i : remaining) {
                 const std::size_t count = countOf(i);
                 if (best == regions.size() || count < bestLeaks ||
                     (count == bestLeaks && regions[i].pixels.size() > regions[best].pixels.size())) {
@@ -329,11 +360,13 @@ struct Layer {
             // runs through many of them.
             std::vector<int> draw = leaks(region);
             std::vector<Region*> thin;
-            for (Region& other : regions) {
-                if (other.done || &other == &region || other.colour != region.colour)
+            std::vector<std::size_t>& same = ofColour[region.colour & 15];
+            std::erase_if(same, [&](std::size_t i) { return regions[i].done; });
+            for (std::size_t index : same) {
+                Region& other = regions[index];
+                if (&other == &region)
                     continue;
-                if (countOf(static_cast<std::size_t>(&other - regions.data())) != other.pixels.size() ||
-                    (priority >= 0 && priorityOf(other.pixels) != priority))
+                if (countOf(index) != other.pixels.size() || (priority >= 0 && priorityOf(other.pixels) != priority))
                     continue;
                 const std::vector<int> otherLeaks = leaks(other);
                 draw.insert(draw.end(), otherLeaks.begin(), otherLeaks.end());
