@@ -170,6 +170,7 @@ bool readJournal(const std::string& path, std::vector<Step>& steps, long long& w
         step.backup = backup == "-" ? std::string() : std::string(backup);
         steps.push_back(std::move(step));
     }
+    why.clear();
     return true;
 }
 

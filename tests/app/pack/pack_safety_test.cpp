@@ -481,3 +481,44 @@ TEST(PackSafety, OutOfMemoryIsALineAndChangesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PackSafety, AJournalLeftIsFinishedUndoneOrLeftAlone)
+{
+    // As a stop can leave them: a switch being undone, with the new volume
+    // in place and the old one under its second name; and a journal that
+    // is not one kro-pack writes.
+    const Scene& s = scene(false);
+    kt::TempDir dir;
+    gw::writeFiles(dir.path, s.oldGame);
+    gw::writeFiles(dir.path,
+        {{".BIGVOL.0.kro1-1", s.oldGame.at("BIGVOL.0")}, {"BIGVOL.0", s.newGame.at("BIGVOL.0")},
+            {".kro-undo",
+                gw::bytesOf("kro-switch 1\npid 1\nput BIGVOL.0 .BIGVOL.0.kro1-0 "
+                            ".BIGVOL.0.kro1-1\nend\n")}});
+    kt::RunResult result = kt::runKro(dir.path, {"-l", "0"});
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(result.err,
+        "kro: undid the switch to new game files that a stopped run left in .: the game there is "
+        "the old one\n");
+    Files game = gameOf(dir.path);
+    game.erase("LOGIC.0");
+    EXPECT_TRUE(game == s.oldGame) << "the old volume back, the journal gone";
+
+    kt::TempDir damaged;
+    gw::writeFiles(damaged.path, s.oldGame);
+    gw::writeFiles(damaged.path, {{".kro-switch", gw::bytesOf("put ../../etc/passwd x y\n")}});
+    const Files before = kt::readTree(damaged.path);
+    for (bool isPack : {false, true}) {
+        result = isPack ? pack(damaged.path, {}) : kt::runKro(damaged.path, {"-l", "0"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find("the switch of game files that a stopped run left in . can be neither finished nor "
+                                  "undone: .kro-switch is damaged"),
+            std::string::npos)
+            << result.err;
+        EXPECT_TRUE(kt::readTree(damaged.path) == before) << "nothing touched";
+    }
+}
+
+}  // namespace
