@@ -470,6 +470,8 @@ TEST(Pack, EveryProblemIsReportedAndNothingWritten)
         int status;
     };
     const std::string usage = pack(std::filesystem::temp_directory_path(), {"-h"}).out;
+    for (std::size_t start = 0, end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LE(end - start, 80u) << "a usage line fits a terminal: " << usage.substr(start, end - start);
     auto wrong = [&](const std::string& what) { return "kro-pack: " + what + "\n" + usage; };
     const std::string logics = "Packing LOGIC files... ";
     const std::string allTypes = "Packing LOGIC files... 0 resources.\nPacking PICTURE files... 0 resources.\n"
