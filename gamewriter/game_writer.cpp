@@ -101,20 +101,17 @@ Bytes recordBytes(const Record& record)
     return out;
 }
 
-Files writeGame(const Game& game)
+namespace {
+
+// Each type's entries into dirs[type] and the records, coded by record,
+// into their volumes one after another (VOL.0 always).
+void layOut(const Game& game, const std::array<Bytes*, 4>& dirs, std::map<int, Bytes>& volumes,
+    Bytes (*record)(const Resource&))
 {
-    Bytes dir(DIRECTORY_HEADER_SIZE, 0);
-    std::map<int, Bytes> volumes;
     volumes[0];
-    std::size_t position = DIRECTORY_HEADER_SIZE;
-    std::array<std::uint16_t, 4> starts{};
     for (int type = 0; type < 4; type++) {
-        starts[static_cast<std::size_t>(type)] = static_cast<std::uint16_t>(position);
-        position += 3 * game.entries[type].size();
-    }
-    encodeDirectoryHeader(starts, dir.data());
-    for (const auto& list : game.entries) {
-        for (const auto& resource : list) {
+        Bytes& dir = *dirs[static_cast<std::size_t>(type)];
+        for (const auto& resource : game.entries[type]) {
             if (!resource) {
                 dir.insert(dir.end(), {0xFF, 0xFF, 0xFF});
                 continue;
@@ -122,10 +119,28 @@ Files writeGame(const Game& game)
             Bytes& volume = volumes[resource->volume];
             const DirEntry entry = makeEntry(resource->volume, static_cast<long>(volume.size()));
             dir.insert(dir.end(), {entry.firstByte, entry.secondByte, entry.thirdByte});
-            Bytes record = recordBytes(resource->record);
-            volume.insert(volume.end(), record.begin(), record.end());
+            const Bytes bytes = record(*resource);
+            volume.insert(volume.end(), bytes.begin(), bytes.end());
         }
     }
+}
+
+}  // namespace
+
+Files writeGame(const Game& game)
+{
+    // The header first, from where each type's entries will start; the
+    // entries after it, type after type.
+    Bytes dir(DIRECTORY_HEADER_SIZE, 0);
+    std::size_t position = DIRECTORY_HEADER_SIZE;
+    std::array<std::uint16_t, 4> starts{};
+    for (int type = 0; type < 4; type++) {
+        starts[static_cast<std::size_t>(type)] = static_cast<std::uint16_t>(position);
+        position += 3 * game.entries[type].size();
+    }
+    encodeDirectoryHeader(starts, dir.data());
+    std::map<int, Bytes> volumes;
+    layOut(game, {&dir, &dir, &dir, &dir}, volumes, [](const Resource& r) { return recordBytes(r.record); });
     Files files;
     files[game.sig + "DIR"] = dir;
     for (auto& [number, bytes] : volumes)
@@ -136,24 +151,16 @@ Files writeGame(const Game& game)
 Files writeGameV2(const Game& game)
 {
     Files files;
+    std::array<Bytes*, 4> dirs{};
+    for (int type = 0; type < 4; type++)
+        dirs[static_cast<std::size_t>(type)] = &files[V2_DIRECTORY_NAMES[type]];
     std::map<int, Bytes> volumes;
-    volumes[0];
-    for (int type = 0; type < 4; type++) {
-        Bytes& dir = files[V2_DIRECTORY_NAMES[type]];
-        for (const auto& resource : game.entries[type]) {
-            if (!resource) {
-                dir.insert(dir.end(), {0xFF, 0xFF, 0xFF});
-                continue;
-            }
-            Bytes& volume = volumes[resource->volume];
-            const DirEntry entry = makeEntry(resource->volume, static_cast<long>(volume.size()));
-            dir.insert(dir.end(), {entry.firstByte, entry.secondByte, entry.thirdByte});
-            std::uint8_t header[V2_RECORD_HEADER_SIZE];
-            encodeV2RecordHeader(resource->volume, static_cast<std::uint16_t>(resource->record.stored.size()), header);
-            volume.insert(volume.end(), std::begin(header), std::end(header));
-            volume.insert(volume.end(), resource->record.stored.begin(), resource->record.stored.end());
-        }
-    }
+    layOut(game, dirs, volumes, [](const Resource& r) {
+        Bytes bytes(V2_RECORD_HEADER_SIZE);
+        encodeV2RecordHeader(r.volume, static_cast<std::uint16_t>(r.record.stored.size()), bytes.data());
+        bytes.insert(bytes.end(), r.record.stored.begin(), r.record.stored.end());
+        return bytes;
+    });
     for (auto& [number, bytes] : volumes)
         files["VOL." + std::to_string(number)] = bytes;
     return files;

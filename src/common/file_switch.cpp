@@ -41,17 +41,6 @@ struct Step {
     std::string backup;  // the old file's second name; empty when it had none
 };
 
-std::string inFolder(const std::string& folder, std::string_view name)
-{
-    if (folder.empty() || folder == ".")
-        return std::string(name);
-    std::string path = folder;
-    if (path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
-}
-
 bool present(const std::string& path)
 {
     struct stat facts = {};
@@ -195,9 +184,9 @@ struct HeldSignals {
 // its name again, and the new one gone.
 bool undoStep(const std::string& folder, const Step& step, std::string& why)
 {
-    const std::string name = inFolder(folder, step.name);
+    const std::string name = pathIn(folder, step.name);
     if (!step.backup.empty()) {
-        const std::string backup = inFolder(folder, step.backup);
+        const std::string backup = pathIn(folder, step.backup);
         if (present(backup)) {
             // Two names of one file: rename leaves both, and the second goes.
             if (::rename(backup.c_str(), name.c_str()) != 0) {
@@ -209,7 +198,7 @@ bool undoStep(const std::string& folder, const Step& step, std::string& why)
         }
     }
     if (!step.staged.empty()) {
-        const std::string staged = inFolder(folder, step.staged);
+        const std::string staged = pathIn(folder, step.staged);
         if (present(staged)) {
             ::unlink(staged.c_str());
         } else if (step.backup.empty() && ::unlink(name.c_str()) != 0 && errno != ENOENT) {
@@ -225,7 +214,7 @@ bool undoStep(const std::string& folder, const Step& step, std::string& why)
 // first when it is not that already), then removes it.
 bool undoAll(const std::string& folder, const std::string& path, const std::vector<Step>& steps, std::string& why)
 {
-    const std::string undo = inFolder(folder, UNDO_JOURNAL);
+    const std::string undo = pathIn(folder, UNDO_JOURNAL);
     if (path != undo) {
         if (::rename(path.c_str(), undo.c_str()) != 0 || !syncFolder(folder)) {
             why = "cannot mark the switch as undone: " + reasonOf(errno);
@@ -243,18 +232,18 @@ bool undoAll(const std::string& folder, const std::string& path, const std::vect
 // Finishes a step from whatever point it reached.
 bool finishStep(const std::string& folder, const Step& step, std::string& why)
 {
-    const std::string name = inFolder(folder, step.name);
+    const std::string name = pathIn(folder, step.name);
     if (step.staged.empty()) {
         // Only the file whose second name the journal holds goes: a name
         // made again since is somebody's new file.
-        if (present(name) && !step.backup.empty() && sameFile(name, inFolder(folder, step.backup)) &&
+        if (present(name) && !step.backup.empty() && sameFile(name, pathIn(folder, step.backup)) &&
             ::unlink(name.c_str()) != 0) {
             why = "cannot remove " + name + ": " + reasonOf(errno);
             return false;
         }
         return true;
     }
-    const std::string staged = inFolder(folder, step.staged);
+    const std::string staged = pathIn(folder, step.staged);
     if (present(staged) && ::rename(staged.c_str(), name.c_str()) != 0) {
         why = "cannot replace " + name + ": " + reasonOf(errno);
         return false;
@@ -266,7 +255,7 @@ void removeBackups(const std::string& folder, const std::vector<Step>& steps)
 {
     for (const Step& step : steps)
         if (!step.backup.empty())
-            ::unlink(inFolder(folder, step.backup).c_str());
+            ::unlink(pathIn(folder, step.backup).c_str());
 }
 
 // Whether the file at path can be replaced or removed by this process, as
@@ -337,7 +326,7 @@ bool switchFiles(const std::string& folder, const std::vector<DumpFile*>& output
     std::vector<std::unique_ptr<DumpFile>> backups;
     for (std::size_t i = 0; i < steps.size(); i++) {
         Step& step = steps[i];
-        const std::string name = inFolder(folder, step.name);
+        const std::string name = pathIn(folder, step.name);
         struct stat facts = {};
         if (::lstat(name.c_str(), &facts) != 0) {
             if (errno != ENOENT) {
@@ -361,7 +350,7 @@ bool switchFiles(const std::string& folder, const std::vector<DumpFile*>& output
     }
 
     // The journal, whole on the disk before the first rename.
-    const std::string journal = inFolder(folder, SWITCH_JOURNAL);
+    const std::string journal = pathIn(folder, SWITCH_JOURNAL);
     DumpFile journalFile;
     const std::string text = journalText(steps);
     if (!openDumpFile(journalFile, journal)) {
@@ -386,9 +375,9 @@ bool switchFiles(const std::string& folder, const std::vector<DumpFile*>& output
     }
     for (std::size_t i = 0; i < steps.size(); i++) {
         const Step& step = steps[i];
-        const std::string name = inFolder(folder, step.name);
+        const std::string name = pathIn(folder, step.name);
         const bool done = step.staged.empty() ? ::unlink(name.c_str()) == 0 || errno == ENOENT
-                                              : ::rename(inFolder(folder, step.staged).c_str(), name.c_str()) == 0;
+                                              : ::rename(pathIn(folder, step.staged).c_str(), name.c_str()) == 0;
         if (done)
             continue;
         why = (step.staged.empty() ? "cannot remove " : "cannot replace ") + name + ": " + reasonOf(errno);
@@ -421,8 +410,8 @@ bool switchFiles(const std::string& folder, const std::vector<DumpFile*>& output
 
 LeftSwitch finishLeftSwitch(const std::string& folder, bool locked, std::string& why)
 {
-    const std::string journal = inFolder(folder, SWITCH_JOURNAL);
-    const std::string undo = inFolder(folder, UNDO_JOURNAL);
+    const std::string journal = pathIn(folder, SWITCH_JOURNAL);
+    const std::string undo = pathIn(folder, UNDO_JOURNAL);
     const bool undoing = present(undo);
     if (!undoing && !present(journal))
         return LeftSwitch::NONE;
@@ -469,7 +458,7 @@ std::string leftSwitchLine(LeftSwitch found, const std::string& folder, const st
     case LeftSwitch::STUCK:
         return "the switch of game files that a stopped run left in " + where +
             " can be neither finished nor undone: " + why + "; its steps are listed in " +
-            inFolder(where, SWITCH_JOURNAL) + " or " + inFolder(where, UNDO_JOURNAL);
+            pathIn(where, SWITCH_JOURNAL) + " or " + pathIn(where, UNDO_JOURNAL);
     case LeftSwitch::NONE:
         break;
     }
@@ -478,5 +467,5 @@ std::string leftSwitchLine(LeftSwitch found, const std::string& folder, const st
 
 bool switchJournalIn(const std::string& folder)
 {
-    return present(inFolder(folder, SWITCH_JOURNAL)) || present(inFolder(folder, UNDO_JOURNAL));
+    return present(pathIn(folder, SWITCH_JOURNAL)) || present(pathIn(folder, UNDO_JOURNAL));
 }

@@ -1,6 +1,7 @@
 // File names split at their last slash.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // The name without its folders: what follows the last slash.
@@ -16,4 +17,17 @@ inline std::string_view folderPart(std::string_view name)
 {
     const std::string_view::size_type slash = name.rfind('/');
     return slash == std::string_view::npos ? std::string_view() : name.substr(0, slash + 1);
+}
+
+// The file name in folder: the name alone for the current folder ("." or
+// empty), else the folder, one slash and the name.
+inline std::string pathIn(const std::string& folder, std::string_view name)
+{
+    if (folder.empty() || folder == ".")
+        return std::string(name);
+    std::string path = folder;
+    if (path.back() != '/')
+        path += '/';
+    path += name;
+    return path;
 }

@@ -25,6 +25,18 @@ void flushMessage()
 
 }  // namespace
 
+std::string groupedNumber(unsigned long long number)
+{
+    const std::string digits = std::to_string(number);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); i++) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
 void setProgramName(const char* programName) { name = programName; }
 
 const char* programName() { return name; }

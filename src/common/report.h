@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <string>
 
 // Every text the program shows goes through say(), so the compiler checks
 // each format against its arguments. Each message is flushed at once, so
@@ -9,6 +10,10 @@
 // cannot be written (a full disk, a closed pipe's reader gone), the reason
 // goes to standard error once and the run ends with status 1 (FatalExit).
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A number's digits grouped by commas in threes, as the texts print sizes:
+// 14,116.
+std::string groupedNumber(unsigned long long number);
 
 // The program's name as its texts give it ("kro", "kro-render",
 // "kro-pack"), whatever the file it runs from is called: each program's

@@ -40,6 +40,12 @@ DirEntry readEntry(GameFile& dirFile, AgiFileType agiFileType, int fileNum)
     return {dirByte(dirFile, pos), dirByte(dirFile, pos + 1), dirByte(dirFile, pos + 2)};
 }
 
+DirEntry readV2Entry(GameFile& dirFile, int fileNum)
+{
+    const long long pos = 3LL * fileNum;
+    return {dirByte(dirFile, pos), dirByte(dirFile, pos + 1), dirByte(dirFile, pos + 2)};
+}
+
 std::uint16_t directoryLength(GameFile& dirFile, AgiFileType agiFileType)
 {
     std::uint16_t dirStart = readStartOffset(dirFile, agiFileType);

@@ -67,6 +67,10 @@ constexpr DirEntry NO_ENTRY = {0xFF, 0xFF, 0xFF};
 constexpr const char* V2_DIRECTORY_NAMES[] = {"LOGDIR", "PICDIR", "VIEWDIR", "SNDDIR"};
 constexpr int V2_RECORD_HEADER_SIZE = 5;
 
+// The entry of resource fileNum in a version-2 directory file: the three
+// bytes at 3 x fileNum, 0xFF past the end as in version 3.
+DirEntry readV2Entry(GameFile& dirFile, int fileNum);
+
 // The header's fields from its 5 bytes, as a record stored as it stands:
 // compType 0, both lengths the one length.
 resHeaderType decodeV2RecordHeader(const std::uint8_t* raw);

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/paths.h"
 #include "common/report.h"
 #include "gamefiles/directory.h"
 
@@ -75,8 +76,7 @@ bool findGameIn(const char* folder, FoundGame& game)
 {
     auto there = [&](const std::string& name) {
         std::error_code error;
-        const std::string path = std::strcmp(folder, ".") == 0 ? name : std::string(folder) + "/" + name;
-        return std::filesystem::is_regular_file(path, error);
+        return std::filesystem::is_regular_file(pathIn(folder, name), error);
     };
     GameSig sig{};
     const bool found = loadGameSigIn(folder, sig);

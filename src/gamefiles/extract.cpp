@@ -57,14 +57,7 @@ void openDirectory(TypeDirectory& dir, const FoundGame& game, AgiFileType agiFil
 
 DirEntry entryOf(TypeDirectory& dir, const FoundGame& game, AgiFileType agiFileType, int fileNum)
 {
-    if (!game.v2)
-        return readEntry(dir.file, agiFileType, fileNum);
-    const long long at = 3LL * fileNum;
-    auto dirByte = [&](long long pos) {
-        const int b = byteAt(dir.file, pos);
-        return b < 0 ? std::uint8_t{0xFF} : static_cast<std::uint8_t>(b);
-    };
-    return {dirByte(at), dirByte(at + 1), dirByte(at + 2)};
+    return game.v2 ? readV2Entry(dir.file, fileNum) : readEntry(dir.file, agiFileType, fileNum);
 }
 
 // A read that failed (not a file that ended) leaves bytes that only look

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 
 #include "picture/picture_format.h"
 
@@ -138,43 +139,26 @@ struct Layer {
     static void linePixels(int x1, int y1, int x2, int y2, std::vector<int>& plotted)
     {
         plotted.clear();
-        const int dx = std::abs(x2 - x1);
-        const int dy = std::abs(y2 - y1);
-        const int sx = x2 < x1 ? -1 : 1;
-        const int sy = y2 < y1 ? -1 : 1;
-        if (dx >= dy) {
-            if (dx == 0) {
-                plotted.push_back(y1 * SCREEN_WIDTH + x1);
-                return;
-            }
-            for (int i = 0; i <= dx; i++)
-                plotted.push_back((y1 + sy * ((dx / 2 + i * dy) / dx)) * SCREEN_WIDTH + x1 + sx * i);
-        } else {
-            for (int i = 0; i <= dy; i++)
-                plotted.push_back((y1 + sy * i) * SCREEN_WIDTH + x1 + sx * ((dy / 2 + i * dx) / dy));
-        }
+        forLinePixels(x1, y1, x2, y2, [&](int x, int y) {
+            plotted.push_back(y * SCREEN_WIDTH + x);
+            return true;
+        });
     }
 
     // How many pixels still to draw the line from x1,y1 to x2,y2 plots, or
-    // -1 when it plots one of another colour: walked pixel by pixel, and
-    // given up at the first that does not fit.
+    // -1 when it plots one of another colour: given up at the first pixel
+    // that does not fit.
     int lineGain(int x1, int y1, int x2, int y2, std::uint8_t colour, const std::vector<char>& left) const
     {
-        const int dx = std::abs(x2 - x1);
-        const int dy = std::abs(y2 - y1);
-        const int sx = x2 < x1 ? -1 : 1;
-        const int sy = y2 < y1 ? -1 : 1;
-        const int steps = std::max(dx, dy);
         int gain = 0;
-        for (int i = 0; i <= steps; i++) {
-            const int x = dx >= dy ? x1 + sx * i : x1 + sx * ((dy / 2 + i * dx) / dy);
-            const int y = dx >= dy ? (dx == 0 ? y1 : y1 + sy * ((dx / 2 + i * dy) / dx)) : y1 + sy * i;
+        const bool fits = forLinePixels(x1, y1, x2, y2, [&](int x, int y) {
             const int at = y * SCREEN_WIDTH + x;
             if (!allowed(at, colour))
-                return -1;
+                return false;
             gain += left[static_cast<std::size_t>(at)];
-        }
-        return gain;
+            return true;
+        });
+        return fits ? gain : -1;
     }
 
     // Lines over these pixels, of any slope: each line plots only pixels

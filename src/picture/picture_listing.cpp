@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/report.h"
 #include "picture/picture_format.h"
 
 using namespace picture;
@@ -27,18 +28,6 @@ std::string priorityNote(int colour)
 std::string point(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
 
 std::string signedStep(int magnitude, bool negative) { return (negative ? "-" : "+") + std::to_string(magnitude); }
-
-std::string grouped(std::size_t number)
-{
-    const std::string digits = std::to_string(number);
-    std::string text;
-    for (std::size_t i = 0; i < digits.size(); i++) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            text += ',';
-        text += digits[i];
-    }
-    return text;
-}
 
 struct Lister {
     std::span<const std::uint8_t> bytes;
@@ -225,10 +214,12 @@ PictureListing listPicture(std::span<const std::uint8_t> picture, std::string_vi
     lister.bytes = picture;
     lister.run();
     PictureListing listing;
-    listing.text = "// " + std::string(fileName) + ": " + grouped(lister.commands) + " command" +
-        (lister.commands == 1 ? "" : "s") + ", " + grouped(picture.size()) + " byte" + (picture.size() == 1 ? "" : "s");
+    listing.text = "// " + std::string(fileName) + ": " + groupedNumber(lister.commands) + " command" +
+        (lister.commands == 1 ? "" : "s") + ", " + groupedNumber(picture.size()) + " byte" +
+        (picture.size() == 1 ? "" : "s");
     if (lister.rawLines > 0)
-        listing.text += ", " + grouped(lister.rawLines) + " line" + (lister.rawLines == 1 ? "" : "s") + " of bytes";
+        listing.text +=
+            ", " + groupedNumber(lister.rawLines) + " line" + (lister.rawLines == 1 ? "" : "s") + " of bytes";
     listing.text += "\n" + lister.body;
     listing.damaged = lister.rawLines > 0;
     return listing;

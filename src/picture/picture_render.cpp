@@ -3,8 +3,6 @@
 
 #include "picture/picture_format.h"
 
-#include <cstdlib>
-
 using namespace picture;
 
 namespace {
@@ -84,25 +82,12 @@ struct Painter {
             screens.priScreen[at] = priColour;
     }
 
-    // The interpreter's line: error counters that start at half the major
-    // axis, both end points drawn, in the order given.
     void drawLine(int x1, int y1, int x2, int y2)
     {
-        int dx = std::abs(x2 - x1);
-        int dy = std::abs(y2 - y1);
-        int sx = x2 < x1 ? -1 : 1;
-        int sy = y2 < y1 ? -1 : 1;
-        if (dx >= dy) {
-            if (dx == 0) {
-                plotPixel(x1, y1);
-                return;
-            }
-            for (int i = 0; i <= dx; i++)
-                plotPixel(x1 + sx * i, y1 + sy * ((dx / 2 + i * dy) / dx));
-        } else {
-            for (int i = 0; i <= dy; i++)
-                plotPixel(x1 + sx * ((dy / 2 + i * dx) / dy), y1 + sy * i);
-        }
+        forLinePixels(x1, y1, x2, y2, [this](int x, int y) {
+            plotPixel(x, y);
+            return true;
+        });
     }
 
     // The 4-connected region of fillable pixels around (x, y). Plotting a

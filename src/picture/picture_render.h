@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 constexpr int SCREEN_WIDTH = 160;
 constexpr int SCREEN_HEIGHT = 168;
@@ -15,6 +16,30 @@ struct PictureScreens {
     Screen visScreen;
     Screen priScreen;
 };
+
+// The interpreter's line from x1,y1 to x2,y2: error counters that start at
+// half the major axis, both end points drawn, in the order given. visit(x,
+// y) sees each pixel and returns whether to go on; false when it stopped.
+// The renderer draws by it, and the import checks its lines by it.
+template <typename Visit> bool forLinePixels(int x1, int y1, int x2, int y2, Visit visit)
+{
+    const int dx = std::abs(x2 - x1);
+    const int dy = std::abs(y2 - y1);
+    const int sx = x2 < x1 ? -1 : 1;
+    const int sy = y2 < y1 ? -1 : 1;
+    if (dx >= dy) {
+        if (dx == 0)
+            return visit(x1, y1);
+        for (int i = 0; i <= dx; i++)
+            if (!visit(x1 + sx * i, y1 + sy * ((dx / 2 + i * dy) / dx)))
+                return false;
+    } else {
+        for (int i = 0; i <= dy; i++)
+            if (!visit(x1 + sx * ((dy / 2 + i * dx) / dy), y1 + sy * i))
+                return false;
+    }
+    return true;
+}
 
 // Interprets picData's picLen bytes as the interpreter does. Never fails:
 // any bytes give some pair of screens; the end of the data reads as 0xFF.

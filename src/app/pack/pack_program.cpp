@@ -25,6 +25,7 @@
 #include "common/file_switch.h"
 #include "common/folder_lock.h"
 #include "common/game_file.h"
+#include "common/paths.h"
 #include "common/report.h"
 #include "common/resource_names.h"
 #include "gamefiles/directory.h"
@@ -95,29 +96,6 @@ struct Held {
     bool object = false;
     bool words = false;
 };
-
-std::string joined(const std::string& folder, std::string_view name)
-{
-    if (folder == "." || folder.empty())
-        return std::string(name);
-    std::string path = folder;
-    if (path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
-}
-
-std::string grouped(unsigned long long number)
-{
-    const std::string digits = std::to_string(number);
-    std::string text;
-    for (std::size_t i = 0; i < digits.size(); i++) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            text += ',';
-        text += digits[i];
-    }
-    return text;
-}
 
 int usageError(const std::string& wrong)
 {
@@ -217,7 +195,7 @@ void readType(const Options& options, int type, std::vector<Input>& inputs, std:
     std::vector<Problem>& problems)
 {
     const char* name = RESOURCE_TYPES[static_cast<std::size_t>(type)];
-    const std::string folder = joined(options.dir, name);
+    const std::string folder = pathIn(options.dir, name);
     std::error_code error;
     std::filesystem::directory_iterator entry(folder, error);
     if (error == std::errc::no_such_file_or_directory)
@@ -257,7 +235,7 @@ void readType(const Options& options, int type, std::vector<Input>& inputs, std:
 bool readResource(const Options& options, const Input& input, InputBytes& bytes, std::string& problem)
 {
     std::string why;
-    const std::string path = joined(options.dir, input.name);
+    const std::string path = pathIn(options.dir, input.name);
     const ReadResult read = readWhole(path, LARGEST_RESOURCE, bytes, why);
     if (read == ReadResult::TOO_LARGE) {
         struct stat facts = {};
@@ -385,14 +363,14 @@ OtherVersion otherVersionIn(const Options& options, const FoundGame& inOut, bool
     if (options.v2) {
         // The version-3 game that discovery finds in OUT, when its
         // directory file is there.
-        if (!outHasGame || inOut.v2 || inOut.sig.empty() || !fileExists(joined(options.out, inOut.sig + "DIR")))
+        if (!outHasGame || inOut.v2 || inOut.sig.empty() || !fileExists(pathIn(options.out, inOut.sig + "DIR")))
             return other;
         other.sig = inOut.sig;
         directories.push_back(inOut.sig + "DIR");
         volumes = inOut.sig + "VOL.";
     } else {
         for (const char* name : V2_DIRECTORY_NAMES)
-            if (fileExists(joined(options.out, name)) && options.sig + "DIR" != name)
+            if (fileExists(pathIn(options.out, name)) && options.sig + "DIR" != name)
                 directories.emplace_back(name);
         if (directories.empty())
             return other;
@@ -413,7 +391,7 @@ OtherVersion otherVersionIn(const Options& options, const FoundGame& inOut, bool
 bool writeOutputs(const Options& options, std::vector<Output>& outputs, const std::vector<std::string>& stale)
 {
     auto failed = [&](const Output& output) {
-        printError("cannot write " + joined(options.out, output.name) + ": " + systemReason(output.file->error));
+        printError("cannot write " + pathIn(options.out, output.name) + ": " + systemReason(output.file->error));
         return false;
     };
     // Written and flushed side by side, a thread each whatever the cores:
@@ -424,7 +402,7 @@ bool writeOutputs(const Options& options, std::vector<Output>& outputs, const st
     onThreads(outputs.size(), outputs.size(), [&] {
         for (std::size_t i = next++; i < outputs.size(); i = next++) {
             Output& output = outputs[i];
-            const std::string path = joined(options.out, output.name);
+            const std::string path = pathIn(options.out, output.name);
             if (nameIsFolder(path)) {
                 output.file->error = EISDIR;
                 continue;
@@ -458,14 +436,8 @@ void heldEntries(const std::string& path, int type, bool combined, Held& held)
     const long length = combined ? directoryLength(dir, static_cast<AgiFileType>(type)) : getLength(dir);
     std::vector<bool>& numbers = held.numbers[static_cast<std::size_t>(type)];
     for (long number = 0; 3 * (number + 1) <= length; number++) {
-        DirEntry entry = NO_ENTRY;
-        if (combined) {
-            entry = readEntry(dir, static_cast<AgiFileType>(type), static_cast<int>(number));
-        } else {
-            const int at = static_cast<int>(3 * number);
-            entry = {static_cast<std::uint8_t>(byteAt(dir, at)), static_cast<std::uint8_t>(byteAt(dir, at + 1)),
-                static_cast<std::uint8_t>(byteAt(dir, at + 2))};
-        }
+        const DirEntry entry = combined ? readEntry(dir, static_cast<AgiFileType>(type), static_cast<int>(number))
+                                        : readV2Entry(dir, static_cast<int>(number));
         if (isEmptyEntry(entry))
             continue;
         if (numbers.size() <= static_cast<std::size_t>(number))
@@ -482,12 +454,12 @@ void heldByGame(const std::string& folder, const std::string& sig, bool v2, Held
 {
     for (int type = LOGIC; type <= SOUND; type++) {
         if (v2)
-            heldEntries(joined(folder, V2_DIRECTORY_NAMES[type]), type, false, held);
+            heldEntries(pathIn(folder, V2_DIRECTORY_NAMES[type]), type, false, held);
         else
-            heldEntries(joined(folder, sig + "DIR"), type, true, held);
+            heldEntries(pathIn(folder, sig + "DIR"), type, true, held);
     }
-    held.object = held.object || fileExists(joined(folder, "OBJECT"));
-    held.words = held.words || fileExists(joined(folder, "WORDS.TOK"));
+    held.object = held.object || fileExists(pathIn(folder, "OBJECT"));
+    held.words = held.words || fileExists(pathIn(folder, "WORDS.TOK"));
 }
 
 // Each resource that a game held lacks in DIR, each side file it has that
@@ -558,9 +530,9 @@ std::vector<std::string> listingWarnings(const Options& options, const std::vect
         const std::string resource = type + "/" + resourceFileName(listing.type, listing.number);
         struct stat listed = {};
         struct stat made = {};
-        if (::stat(joined(options.dir, listing.name).c_str(), &listed) != 0)
+        if (::stat(pathIn(options.dir, listing.name).c_str(), &listed) != 0)
             continue;
-        if (::stat(joined(options.dir, resource).c_str(), &made) != 0) {
+        if (::stat(pathIn(options.dir, resource).c_str(), &made) != 0) {
             warnings.push_back(listing.name + " has no " + resource +
                 " beside it: assemble it with kro-render -c, or it is not in the game");
             continue;
@@ -571,8 +543,8 @@ std::vector<std::string> listingWarnings(const Options& options, const std::vect
             InputBytes text;
             InputBytes logic;
             std::string why;
-            if (readWhole(joined(options.dir, listing.name), LARGEST_SIDE_FILE, text, why) == ReadResult::WHOLE &&
-                readWhole(joined(options.dir, resource), LARGEST_RESOURCE, logic, why) == ReadResult::WHOLE) {
+            if (readWhole(pathIn(options.dir, listing.name), LARGEST_SIDE_FILE, text, why) == ReadResult::WHOLE &&
+                readWhole(pathIn(options.dir, resource), LARGEST_RESOURCE, logic, why) == ReadResult::WHOLE) {
                 const LogicListing again = listLogic(logic, resourceFileName(listing.type, listing.number), TEXT_KEY);
                 if (again.text.size() == text.size() && std::equal(text.begin(), text.end(), again.text.begin()))
                     continue;
@@ -636,19 +608,20 @@ int packMain(int argc, char** argv)
     // the outputs' folder is cleaned when the first output is opened.
     removeLeftoverTemporaries(options.dir);
     for (const char* type : RESOURCE_TYPES)
-        removeLeftoverTemporaries(joined(options.dir, type));
+        removeLeftoverTemporaries(pathIn(options.dir, type));
 
     // The game in OUT keeps its version unless -2 or -3 says otherwise;
     // an OUT without a game gets version 3.
     FoundGame inOut;
     const bool outHasGame = findGameIn(options.out.c_str(), inOut);
+    FoundGame inDir = inOut;
+    const bool dirHasGame = oneFolder ? outHasGame : findGameIn(options.dir.c_str(), inDir);
     if (!options.v2 && !options.v3 && options.sig.empty() && outHasGame && inOut.v2)
         options.v2 = true;
     if (!options.v2 && options.sig.empty()) {
-        for (const std::string& folder : {options.out, options.dir}) {
-            FoundGame found;
-            if (findGameIn(folder.c_str(), found) && !found.v2 && !found.sig.empty() && validSig(found.sig)) {
-                options.sig = found.sig;
+        for (const FoundGame* found : {outHasGame ? &inOut : nullptr, dirHasGame ? &inDir : nullptr}) {
+            if (found != nullptr && !found->v2 && !found->sig.empty() && validSig(found->sig)) {
+                options.sig = found->sig;
                 break;
             }
         }
@@ -667,9 +640,9 @@ int packMain(int argc, char** argv)
     std::vector<Listing> listings;
     for (int type = LOGIC; type <= SOUND; type++)
         readType(options, type, inputs, listings, problems);
-    const std::string objectPath = joined(options.dir, "OBJECT.NEW");
+    const std::string objectPath = pathIn(options.dir, "OBJECT.NEW");
     const bool hasObject = fileExists(objectPath);
-    const std::string wordsPath = joined(options.dir, "WORDS.TXT");
+    const std::string wordsPath = pathIn(options.dir, "WORDS.TXT");
     const bool hasWords = fileExists(wordsPath);
 
     // Nothing that the game to be replaced holds, or the game that DIR was
@@ -681,11 +654,10 @@ int packMain(int argc, char** argv)
             heldByGame(options.out, other.sig, !options.v2, replaced);
         const std::size_t before = problems.size();
         missingInputs(options, replaced, options.out, inputs, hasObject, hasWords, problems);
-        GameSig found{};
         if (!oneFolder && problems.size() == before) {
             Held source;
-            if (loadGameSigIn(options.dir.c_str(), found) && found[0] != '\0')
-                heldByGame(options.dir, found.data(), false, source);
+            if (dirHasGame && !inDir.v2 && !inDir.sig.empty())
+                heldByGame(options.dir, inDir.sig, false, source);
             heldByGame(options.dir, "", true, source);
             missingInputs(options, source, options.dir, inputs, hasObject, hasWords, problems);
         }
@@ -766,9 +738,9 @@ int packMain(int argc, char** argv)
         printError("WORDS.TXT:" + std::to_string(note.line) + ": " + note.text);
     for (const std::string& warning : listingWarnings(options, listings))
         printError(warning);
-    if (!hasObject && !fileExists(joined(options.out, "OBJECT")))
+    if (!hasObject && !fileExists(pathIn(options.out, "OBJECT")))
         printError("no OBJECT.NEW: the game has no OBJECT, and interpreters will not find it");
-    if (!hasWords && !fileExists(joined(options.out, "WORDS.TOK")))
+    if (!hasWords && !fileExists(pathIn(options.out, "WORDS.TOK")))
         printError("no WORDS.TXT: the game has no WORDS.TOK, and interpreters will not find it");
 
     // The outputs: the volumes, OBJECT, WORDS.TOK, the directory files last.
@@ -827,7 +799,7 @@ int packMain(int argc, char** argv)
     // changed.
     try {
         say("Wrote %s and %zu volume%s (%s bytes in all).\n", directoryNames.c_str(), volumes.size(),
-            volumes.size() == 1 ? "" : "s", grouped(total).c_str());
+            volumes.size() == 1 ? "" : "s", groupedNumber(total).c_str());
     } catch (const FatalExit&) {
         printError("the game in " + options.out + " was written, but this report of it could not be");
         return PACK_WRITTEN_UNREPORTED;

@@ -356,38 +356,38 @@ def main():
         # as kro-render draws it, and the welcome message the same, pixel
         # for pixel, as the version-3 game shows it (deciphered with another
         # key, its text would be other characters).
-        screen.close()
-        screen = None
-        game2 = os.path.join(work, "game2")
-        os.makedirs(game2)
-        run([pack, "-2", "-o", game2, layout], env=dict(os.environ, KRO_TEXT_KEY="Avis Durgan"))
-        screen = Screen(game2, os.path.join(work, "home2"))
-        shot = poll(screen, "version 2: room 1 with the welcome message", welcome)
-        alike, how = same_screen(shot, welcome_shot)
-        if not alike:
-            raise AssertionError(f"version 2: the welcome message is not the version-3 game's: {how}")
-        print(f"version 2: room 1 with the welcome message as the version-3 game shows it ({how})")
+        def replay(name, pack_args, source, what, env=None):
+            """The layout in source packed into a game of its own and played
+            in a new interpreter: its welcome message over room 1 as the
+            version-3 game showed it."""
+            screen.close()
+            game = os.path.join(work, name)
+            os.makedirs(game)
+            run([pack] + pack_args + ["-o", game, source], env=env)
+            played = Screen(game, os.path.join(work, "home-" + name))
+            try:
+                shot = poll(played, f"{what}: room 1 with the welcome message", welcome)
+                alike, how = same_screen(shot, welcome_shot)
+                if not alike:
+                    raise AssertionError(f"{what}: the welcome message over room 1 is not the version-3 game's: {how}")
+            except AssertionError:
+                played.close()
+                raise
+            print(f"{what}: room 1 with the welcome message as the version-3 game shows it ({how})")
+            return played
+
+        screen = replay("game2", ["-2"], layout, "version 2", env=dict(os.environ, KRO_TEXT_KEY="Avis Durgan"))
         screen.keys("key", "Return")
         poll(screen, "version 2: room 1 with the player on it", room_with_player(room1))
         print("version 2: room 1 as kro-render draws it, with the player")
 
         # Room 1's picture made again from its PNG (kro-render -c), packed:
         # the room shows as before.
-        screen.close()
-        screen = None
         imported = os.path.join(work, "imported")
         shutil.copytree(layout, imported)
         os.remove(os.path.join(imported, "PICTURE", "PICTURE.1"))
         run([render, "-c", "PICTURE/PICTURE.1.vis.png"], cwd=imported)
-        game3 = os.path.join(work, "game3")
-        os.makedirs(game3)
-        run([pack, "-s", "DEMO", "-o", game3, imported])
-        screen = Screen(game3, os.path.join(work, "home3"))
-        shot = poll(screen, "imported picture: room 1 with the welcome message", welcome)
-        alike, how = same_screen(shot, welcome_shot)
-        if not alike:
-            raise AssertionError(f"imported picture: room 1 is not as it was: {how}")
-        print(f"imported picture: room 1 as before ({how})")
+        screen = replay("game3", ["-s", "DEMO"], imported, "imported picture")
     except AssertionError as failure:
         print(f"FAILED: {failure}")
         return 1

@@ -16,6 +16,7 @@
 #include "game_writer.h"
 #include "kro_runner.h"
 #include "logic/logic_listing.h"
+#include "sanitizers.h"
 
 namespace {
 
@@ -455,17 +456,9 @@ TEST(PackSafety, AListingNewerThanItsResourceIsSaid)
         "not in the game\n");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KRO_OWN_OPERATOR_NEW 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KRO_OWN_OPERATOR_NEW 1
-#endif
-#endif
-
 TEST(PackSafety, OutOfMemoryIsALineAndChangesNothing)
 {
-#ifdef KRO_OWN_OPERATOR_NEW
+#ifdef KRO_SANITIZED
     GTEST_SKIP() << "the sanitizers' operator new cannot be replaced by the fault shim";
 #endif
     const Scene& s = scene(false);

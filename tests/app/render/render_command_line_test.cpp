@@ -8,6 +8,7 @@
 #include "kro_runner.h"
 #include "midi_reader.h"
 #include "png_reader.h"
+#include "sanitizers.h"
 
 namespace {
 
@@ -221,17 +222,9 @@ TEST(RenderCommandLine, ReplacingTheImagesOfALongName)
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KRO_OWN_OPERATOR_NEW 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KRO_OWN_OPERATOR_NEW 1
-#endif
-#endif
-
 TEST(RenderCommandLine, OutOfMemoryFailsOneFile)
 {
-#ifdef KRO_OWN_OPERATOR_NEW
+#ifdef KRO_SANITIZED
     GTEST_SKIP() << "the sanitizers' operator new cannot be replaced by the fault shim";
 #endif
     // 100 loops sharing one header of 100 cels sharing one 20 x 20 cel: a

@@ -12,20 +12,11 @@
 #include "fixture_game.h"
 #include "game_writer.h"
 #include "kro_runner.h"
+#include "sanitizers.h"
 
 namespace {
 
 using gw::Bytes;
-
-// The sanitizers start threads and hand out memory in the program itself,
-// where the fault shim cannot reach.
-#if defined(__SANITIZE_ADDRESS__)
-#define KRO_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KRO_SANITIZED 1
-#endif
-#endif
 
 // count logics named F000, F001, ...: a few hundred bytes of code that
 // print one message, so that each listing takes a little while.
