@@ -15,6 +15,9 @@
 #include <array>
 #include <bit>
 #include <cstdlib>
+#include <functional>
+#include <queue>
+#include <tuple>
 
 #include "picture/picture_format.h"
 
@@ -29,6 +32,8 @@ constexpr std::uint8_t DEFAULT_PRIORITY = 4;
 struct Region {
     std::uint8_t colour = 0;
     std::vector<int> pixels;
+    int priority = -1;  // the one priority colour of its pixels in the visual pass, or -1
+    int leakCount = 0;  // its pixels through which its fill would leak now
     bool done = false;
 };
 
@@ -48,35 +53,87 @@ template <typename F> void neighbours(int at, F visit)
 }
 
 // The regions still to draw: pixels that are not yet as the target has them.
-std::vector<Region> regionsOf(const Screen& target, std::uint8_t base, const Screen& canvas)
+// owner gets each pixel's region (-1 for none); each region's pixels are in
+// reading order.
+std::vector<Region> regionsOf(const Screen& target, std::uint8_t base, const Screen& canvas, std::vector<int>& owner)
 {
-    std::vector<Region> regions;
-    std::vector<char> seen(PIXELS, 0);
+    std::vector<Region> regions{};
     std::vector<int> stack;
     for (int start = 0; start < PIXELS; start++) {
-        if (seen[static_cast<std::size_t>(start)] || target[static_cast<std::size_t>(start)] == base ||
+        if (owner[static_cast<std::size_t>(start)] >= 0 || target[static_cast<std::size_t>(start)] == base ||
             canvas[static_cast<std::size_t>(start)] == target[static_cast<std::size_t>(start)])
             continue;
-        Region region;
-        region.colour = target[static_cast<std::size_t>(start)];
+        const int index = static_cast<int>(regions.size());
+        const std::uint8_t colour = target[static_cast<std::size_t>(start)];
+        regions.push_back({colour, {}});
         stack.push_back(start);
-        seen[static_cast<std::size_t>(start)] = 1;
+        owner[static_cast<std::size_t>(start)] = index;
         while (!stack.empty()) {
             const int at = stack.back();
             stack.pop_back();
-            region.pixels.push_back(at);
             neighbours(at, [&](int next) {
-                if (!seen[static_cast<std::size_t>(next)] && target[static_cast<std::size_t>(next)] == region.colour &&
-                    canvas[static_cast<std::size_t>(next)] != region.colour) {
-                    seen[static_cast<std::size_t>(next)] = 1;
+                if (owner[static_cast<std::size_t>(next)] < 0 && target[static_cast<std::size_t>(next)] == colour &&
+                    canvas[static_cast<std::size_t>(next)] != colour) {
+                    owner[static_cast<std::size_t>(next)] = index;
                     stack.push_back(next);
                 }
             });
         }
-        std::sort(region.pixels.begin(), region.pixels.end());
-        regions.push_back(std::move(region));
     }
+    for (int at = 0; at < PIXELS; at++)
+        if (owner[static_cast<std::size_t>(at)] >= 0)
+            regions[static_cast<std::size_t>(owner[static_cast<std::size_t>(at)])].pixels.push_back(at);
     return regions;
+}
+
+// A set of pixels a bit each, a row in three words, so that a search visits
+// only the pixels in it.
+using RowBits = std::array<std::uint64_t, 3>;
+
+// The bits first to last of a row.
+RowBits span(int first, int last)
+{
+    RowBits bits{};
+    for (int word = 0; word < 3 && first <= last; word++) {
+        const int low = std::max(first, word * 64) - word * 64;
+        const int high = std::min(last, word * 64 + 63) - word * 64;
+        if (low > high)
+            continue;
+        const std::uint64_t upTo = high == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (high + 1)) - 1;
+        bits[static_cast<std::size_t>(word)] = upTo & (~std::uint64_t{0} << low);
+    }
+    return bits;
+}
+
+// The ends in row y + dy of the lines from x,y whose second pixel is one of
+// the neighbours for which live(stepX, stepY) holds, from first to last: by
+// the line rule, a line whose ends are a across and b down (b > 0) moves
+// first straight down while a < (b + 1) / 2, straight across once a > 2b,
+// and diagonally between.
+template <typename Live> RowBits reachable(int x, int dy, int first, int last, Live live)
+{
+    RowBits bits{};
+    auto add = [&](int from, int to, int stepX, int stepY) {
+        if (!live(stepX, stepY))
+            return;
+        const RowBits more = span(std::max(first, from), std::min(last, to));
+        for (std::size_t w = 0; w < 3; w++)
+            bits[w] |= more[w];
+    };
+    const int stepY = dy < 0 ? -1 : dy > 0 ? 1 : 0;
+    const int b = std::abs(dy);
+    if (b == 0) {
+        add(first, x - 1, -1, 0);
+        add(x + 1, last, 1, 0);
+        return bits;
+    }
+    const int straight = (b + 1) / 2;
+    add(x - (straight - 1), x + (straight - 1), 0, stepY);
+    add(x - 2 * b, x - straight, -1, stepY);
+    add(x + straight, x + 2 * b, 1, stepY);
+    add(first, x - 2 * b - 1, -1, 0);
+    add(x + 2 * b + 1, last, 1, 0);
+    return bits;
 }
 
 struct Layer {
@@ -87,13 +144,75 @@ struct Layer {
     // In the visual pass, the priority screen: a region whose priority is
     // one colour is drawn on both screens at once, as pictures are drawn.
     const Screen* partner = nullptr;
-    int partnerColour = -1;    // the priority colour drawn with the visual one, -1 for none
-    std::vector<int> changed;  // the pixels drawn since the regions' counts were last brought up to date
+    int partnerColour = -1;  // the priority colour drawn with the visual one, -1 for none
+    Screen partnerDrawn{};   // the priority screen as the visual pass draws it
+
+    std::vector<Region> regions{};
+    std::vector<int> owner = std::vector<int>(PIXELS, -1);      // the region of each pixel still to draw, or -1
+    std::vector<char> leaking = std::vector<char>(PIXELS, 0);   // whether a fill of its region leaks through it
+    std::vector<char> left = std::vector<char>(PIXELS, 0);      // the pixels the lines being drawn still have to cover
+    std::array<RowBits, SCREEN_HEIGHT> leftRows{};  // the same, by row
+    // The regions still to draw, the next on top: the fewest leaking
+    // pixels; with none, the first; else the largest, and then the first.
+    // A region's count only falls (pixels leave the base colour, never come
+    // back to it), so a count that fell is pushed again and the old entry
+    // passed over when it comes up. And those of each colour and priority
+    // (-1 and on) that are all leaks (thin): a region that stops being thin
+    // never is again.
+    using Key = std::tuple<int, int, std::size_t>;
+    std::priority_queue<Key, std::vector<Key>, std::greater<>> queue{};
+    std::array<std::array<std::vector<std::size_t>, 17>, 16> thinOnes{};
+
+    Key queueKey(std::size_t i) const
+    {
+        const Region& region = regions[i];
+        return {region.leakCount, region.leakCount == 0 ? 0 : -static_cast<int>(region.pixels.size()), i};
+    }
+
+    bool isThin(const Region& region) const
+    {
+        return !region.done && region.leakCount == static_cast<int>(region.pixels.size());
+    }
+
+    // Whether the fill of at's region would leak through it: at is still in
+    // the base colour, next to a pixel outside the region still in it.
+    bool leaksAt(int at, std::uint8_t colour) const
+    {
+        if (canvas[static_cast<std::size_t>(at)] != base)
+            return false;
+        bool leak = false;
+        neighbours(at, [&](int next) {
+            leak = leak ||
+                (canvas[static_cast<std::size_t>(next)] == base && target[static_cast<std::size_t>(next)] != colour);
+        });
+        return leak;
+    }
+
+    // The leak of pixel at counted again, and its region's place in the
+    // queue kept with it; a region drawn is not asked again.
+    void recount(int at)
+    {
+        const int i = owner[static_cast<std::size_t>(at)];
+        if (i < 0 || regions[static_cast<std::size_t>(i)].done)
+            return;
+        Region& region = regions[static_cast<std::size_t>(i)];
+        const char now = leaksAt(at, region.colour) ? 1 : 0;
+        if (now == leaking[static_cast<std::size_t>(at)])
+            return;
+        leaking[static_cast<std::size_t>(at)] = now;
+        region.leakCount += now ? 1 : -1;
+        queue.push(queueKey(static_cast<std::size_t>(i)));
+    }
 
     void paint(int at, std::uint8_t colour)
     {
+        if (partnerColour >= 0)
+            partnerDrawn[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(partnerColour);
+        if (canvas[static_cast<std::size_t>(at)] == colour)
+            return;
         canvas[static_cast<std::size_t>(at)] = colour;
-        changed.push_back(at);
+        recount(at);
+        neighbours(at, [&](int next) { recount(next); });
     }
 
     // The one priority colour of the pixels, or -1 (and -1 for the base
@@ -115,47 +234,28 @@ struct Layer {
             (partnerColour < 0 || (*partner)[static_cast<std::size_t>(at)] == partnerColour);
     }
 
-    // The region's pixels through which its fill would leak: those next to a
-    // pixel outside it that is still in the base colour.
     std::vector<int> leaks(const Region& region) const
     {
         std::vector<int> found;
-        for (int at : region.pixels) {
-            if (canvas[static_cast<std::size_t>(at)] != base)
-                continue;
-            bool leak = false;
-            neighbours(at, [&](int next) {
-                leak = leak ||
-                    (canvas[static_cast<std::size_t>(next)] == base &&
-                        target[static_cast<std::size_t>(next)] != region.colour);
-            });
-            if (leak)
+        for (int at : region.pixels)
+            if (leaking[static_cast<std::size_t>(at)])
                 found.push_back(at);
-        }
         return found;
     }
 
-    // The pixels a line from a to b plots, by the interpreter's rule.
-    static void linePixels(int x1, int y1, int x2, int y2, std::vector<int>& plotted)
-    {
-        plotted.clear();
-        forLinePixels(x1, y1, x2, y2, [&](int x, int y) {
-            plotted.push_back(y * SCREEN_WIDTH + x);
-            return true;
-        });
-    }
-
     // How many pixels still to draw the line from x1,y1 to x2,y2 plots, or
-    // -1 when it plots one of another colour: given up at the first pixel
-    // that does not fit.
-    int lineGain(int x1, int y1, int x2, int y2, std::uint8_t colour, const std::vector<char>& left) const
+    // -1 when it plots one of another colour, or when it cannot reach
+    // atLeast: given up at the first pixel that does not fit.
+    int lineGain(int x1, int y1, int x2, int y2, std::uint8_t colour, int atLeast) const
     {
         int gain = 0;
+        int still = std::max(std::abs(x2 - x1), std::abs(y2 - y1)) + 1;  // pixels not yet seen
         const bool fits = forLinePixels(x1, y1, x2, y2, [&](int x, int y) {
             const int at = y * SCREEN_WIDTH + x;
-            if (!allowed(at, colour))
+            if (!allowed(at, colour) || gain + still < atLeast)
                 return false;
             gain += left[static_cast<std::size_t>(at)];
+            still--;
             return true;
         });
         return fits ? gain : -1;
@@ -168,26 +268,23 @@ struct Layer {
     // fits a byte.
     void drawPixels(const std::vector<int>& pixels, std::uint8_t colour)
     {
-        std::vector<char> left(PIXELS, 0);
-        // The same pixels a bit each, a row in three words, so that the
-        // search visits only the pixels still to draw.
-        std::array<std::array<std::uint64_t, 3>, SCREEN_HEIGHT> rows{};
+        auto setBit = [&](int at, bool on) {
+            const int x = at % SCREEN_WIDTH;
+            std::uint64_t& word = leftRows[static_cast<std::size_t>(at / SCREEN_WIDTH)][static_cast<std::size_t>(x / 64)];
+            const std::uint64_t bit = std::uint64_t{1} << (x % 64);
+            word = on ? word | bit : word & ~bit;
+        };
         auto take = [&](int at) {
             left[static_cast<std::size_t>(at)] = 0;
-            const int x = at % SCREEN_WIDTH;
-            rows[static_cast<std::size_t>(at / SCREEN_WIDTH)][static_cast<std::size_t>(x / 64)] &=
-                ~(std::uint64_t{1} << (x % 64));
+            setBit(at, false);
         };
         for (int at : pixels) {
             left[static_cast<std::size_t>(at)] = 1;
-            const int x = at % SCREEN_WIDTH;
-            rows[static_cast<std::size_t>(at / SCREEN_WIDTH)][static_cast<std::size_t>(x / 64)] |= std::uint64_t{1}
-                << (x % 64);
+            setBit(at, true);
         }
         // A smaller search where the pixels are many (noise): lines there
         // are short anyway.
         const int window = pixels.size() > 4000 ? 6 : 40;
-        std::vector<int> best;
         for (int start : pixels) {
             if (!left[static_cast<std::size_t>(start)])
                 continue;
@@ -195,39 +292,58 @@ struct Layer {
             take(start);
             paint(start, colour);
             for (;;) {
+                // The line that covers the most pixels still to draw, and
+                // of those the first end in reading order. Only ends whose
+                // line's second pixel is of the colour are tried.
                 const auto [x, y] = path.back();
-                int bestGain = 0;
-                std::pair<int, int> bestEnd;
+                std::array<bool, 9> open{};  // the neighbours of the colour, by (stepY + 1) * 3 + stepX + 1
+                for (int stepY = -1; stepY <= 1; stepY++)
+                    for (int stepX = -1; stepX <= 1; stepX++) {
+                        const int nx = x + stepX;
+                        const int ny = y + stepY;
+                        open[static_cast<std::size_t>((stepY + 1) * 3 + stepX + 1)] = nx >= 0 &&
+                            nx < SCREEN_WIDTH && ny >= 0 && ny < SCREEN_HEIGHT &&
+                            allowed(ny * SCREEN_WIDTH + nx, colour);
+                    }
+                if (!(open[0] || open[1] || open[2] || open[3] || open[5] || open[6] || open[7] || open[8]))
+                    break;
+                auto live = [&](int stepX, int stepY) {
+                    return open[static_cast<std::size_t>((stepY + 1) * 3 + stepX + 1)];
+                };
                 const int x0 = std::max(0, x - window);
                 const int x1 = std::min(SCREEN_WIDTH - 1, x + window);
+                int bestGain = 0;
+                int bestEnd = 0;
                 for (int qy = std::max(0, y - window); qy <= std::min(SCREEN_HEIGHT - 1, y + window); qy++) {
-                    // The row's pixels still to draw from x0 to x1, in order.
-                    for (int word = x0 / 64; word <= x1 / 64; word++) {
-                        std::uint64_t bits = rows[static_cast<std::size_t>(qy)][static_cast<std::size_t>(word)];
-                        if (word == x0 / 64)
-                            bits &= ~std::uint64_t{0} << (x0 % 64);
-                        if (word == x1 / 64 && x1 % 64 != 63)
-                            bits &= (std::uint64_t{1} << (x1 % 64 + 1)) - 1;
+                    const RowBits& row = leftRows[static_cast<std::size_t>(qy)];
+                    if ((row[0] | row[1] | row[2]) == 0)
+                        continue;
+                    const RowBits ends = reachable(x, qy - y, x0, x1, live);
+                    for (std::size_t word = 0; word < 3; word++) {
+                        std::uint64_t bits = row[word] & ends[word];
                         while (bits != 0) {
-                            const int qx = word * 64 + std::countr_zero(bits);
+                            const int qx = static_cast<int>(word) * 64 + std::countr_zero(bits);
                             bits &= bits - 1;
-                            const int gain = lineGain(x, y, qx, qy, colour, left);
+                            const int gain = lineGain(x, y, qx, qy, colour, std::max(bestGain, 1));
                             if (gain > bestGain) {
                                 bestGain = gain;
-                                bestEnd = {qx, qy};
+                                bestEnd = qy * SCREEN_WIDTH + qx;
                             }
                         }
                     }
                 }
                 if (bestGain == 0)
                     break;
-                linePixels(x, y, bestEnd.first, bestEnd.second, best);
-                for (int at : best) {
+                const int endX = bestEnd % SCREEN_WIDTH;
+                const int endY = bestEnd / SCREEN_WIDTH;
+                forLinePixels(x, y, endX, endY, [&](int px, int py) {
+                    const int at = py * SCREEN_WIDTH + px;
                     if (left[static_cast<std::size_t>(at)])
                         take(at);
                     paint(at, colour);
-                }
-                path.push_back(bestEnd);
+                    return true;
+                });
+                path.emplace_back(endX, endY);
             }
             bool relative = true;
             for (std::size_t i = 1; i < path.size(); i++) {
@@ -288,50 +404,32 @@ struct Layer {
 
     void draw(bool visual)
     {
-        std::vector<Region> regions = regionsOf(target, base, canvas);
-        // Each region's count of leaking pixels, counted again only when a
-        // pixel in or next to it changed.
-        std::vector<int> owner(PIXELS, -1);
-        for (std::size_t i = 0; i < regions.size(); i++)
-            for (int at : regions[i].pixels)
-                owner[static_cast<std::size_t>(at)] = static_cast<int>(i);
-        std::vector<std::size_t> leakCount(regions.size(), 0);
-        std::vector<char> dirty(regions.size(), 1);
-        auto countOf = [&](std::size_t i) {
-            if (dirty[i]) {
-                leakCount[i] = leaks(regions[i]).size();
-                dirty[i] = 0;
-            }
-            return leakCount[i];
-        };
-        // The regions still to draw, in order, and those of each colour.
-        std::vector<std::size_t> remaining(regions.size());
-        std::array<std::vector<std::size_t>, 16> ofColour;
+        regions = regionsOf(target, base, canvas, owner);
+        for (Region& region : regions)
+            region.priority = priorityOf(region.pixels);
         for (std::size_t i = 0; i < regions.size(); i++) {
-            remaining[i] = i;
-            ofColour[regions[i].colour & 15].push_back(i);
+            Region& region = regions[i];
+            for (int at : region.pixels) {
+                leaking[static_cast<std::size_t>(at)] = leaksAt(at, region.colour) ? 1 : 0;
+                region.leakCount += leaking[static_cast<std::size_t>(at)];
+            }
+            queue.push(queueKey(i));
+            if (isThin(region))
+                thinOnes[region.colour & 15][static_cast<std::size_t>(region.priority + 1)].push_back(i);
         }
         int colour = -1;
-        for (std::size_t left = regions.size(); left > 0; left--) {
-            std::erase_if(remaining, [&](std::size_t i) { return regions[i].done; });
-            std::size_t best = regions.size();
-            std::size_t bestLeaks = 0;
-            for (std::size_t i : remaining) {
-                const std::size_t count = countOf(i);
-                if (best == regions.size() || count < bestLeaks ||
-                    (count == bestLeaks && regions[i].pixels.size() > regions[best].pixels.size())) {
-                    best = i;
-                    bestLeaks = count;
-                }
-                if (bestLeaks == 0)
-                    break;
+        while (!queue.empty()) {
+            const std::size_t best = std::get<2>(queue.top());
+            if (regions[best].done || queue.top() != queueKey(best)) {
+                queue.pop();
+                continue;
             }
             Region& region = regions[best];
             if (region.colour != colour) {
                 out.insert(out.end(), {visual ? SET_VISUAL : SET_PRIORITY, region.colour});
                 colour = region.colour;
             }
-            const int priority = priorityOf(region.pixels);
+            const int priority = region.priority;
             if (partner != nullptr && priority != partnerColour) {
                 if (priority < 0)
                     out.push_back(PRIORITY_OFF);
@@ -343,38 +441,30 @@ struct Layer {
             // (a diagonal line is a part a pixel): drawn together, one line
             // runs through many of them.
             std::vector<int> draw = leaks(region);
-            std::vector<Region*> thin;
-            std::vector<std::size_t>& same = ofColour[region.colour & 15];
-            std::erase_if(same, [&](std::size_t i) { return regions[i].done; });
-            for (std::size_t index : same) {
-                Region& other = regions[index];
-                if (&other == &region)
+            std::vector<std::size_t> thin;
+            for (int p = -1; p < 16; p++) {
+                if (priority >= 0 && p != priority)
                     continue;
-                if (countOf(index) != other.pixels.size() || (priority >= 0 && priorityOf(other.pixels) != priority))
-                    continue;
-                const std::vector<int> otherLeaks = leaks(other);
-                draw.insert(draw.end(), otherLeaks.begin(), otherLeaks.end());
-                thin.push_back(&other);
+                std::vector<std::size_t>& ones = thinOnes[region.colour & 15][static_cast<std::size_t>(p + 1)];
+                std::erase_if(ones, [&](std::size_t index) { return !isThin(regions[index]); });
+                for (std::size_t index : ones)
+                    if (index != best)
+                        thin.push_back(index);
             }
-            std::sort(draw.begin(), draw.end());
+            std::sort(thin.begin(), thin.end());
+            for (std::size_t index : thin) {
+                const std::vector<int> otherLeaks = leaks(regions[index]);
+                const auto middle = static_cast<std::ptrdiff_t>(draw.size());
+                draw.insert(draw.end(), otherLeaks.begin(), otherLeaks.end());
+                std::inplace_merge(draw.begin(), draw.begin() + middle, draw.end());
+            }
+            region.done = true;
+            for (std::size_t index : thin)
+                regions[index].done = true;
             drawPixels(draw, region.colour);
             fillRest(region);
-            region.done = true;
-            for (Region* other : thin) {
-                fillRest(*other);
-                other->done = true;
-                left--;
-            }
-            for (int at : changed) {
-                auto touch = [&](int pixel) {
-                    const int i = owner[static_cast<std::size_t>(pixel)];
-                    if (i >= 0)
-                        dirty[static_cast<std::size_t>(i)] = 1;
-                };
-                touch(at);
-                neighbours(at, touch);
-            }
-            changed.clear();
+            for (std::size_t index : thin)
+                fillRest(regions[index]);
         }
     }
 };
@@ -384,16 +474,14 @@ struct Layer {
 ImportedPicture importPicture(const Screen& visual, const Screen& priority)
 {
     ImportedPicture picture;
-    Layer visualPass{visual, WHITE, {}, picture.bytes, &priority, -1, {}};
+    Layer visualPass{visual, WHITE, {}, picture.bytes, &priority};
     visualPass.canvas.fill(WHITE);
+    visualPass.partnerDrawn.fill(DEFAULT_PRIORITY);
     visualPass.draw(true);
-    // What the visual pass drew on the priority screen; the rest of it is
-    // drawn alone.
-    PictureScreens sofar;
-    renderPicture(picture.bytes.data(), picture.bytes.size(), sofar);
-    if (sofar.priScreen != priority) {
+    // The rest of the priority screen is drawn alone.
+    if (visualPass.partnerDrawn != priority) {
         picture.bytes.push_back(VISUAL_OFF);
-        Layer priorityPass{priority, DEFAULT_PRIORITY, sofar.priScreen, picture.bytes, nullptr, -1, {}};
+        Layer priorityPass{priority, DEFAULT_PRIORITY, visualPass.partnerDrawn, picture.bytes};
         priorityPass.draw(false);
     }
     picture.bytes.push_back(PICTURE_END);

@@ -27,16 +27,34 @@ template <typename Visit> bool forLinePixels(int x1, int y1, int x2, int y2, Vis
     const int dy = std::abs(y2 - y1);
     const int sx = x2 < x1 ? -1 : 1;
     const int sy = y2 < y1 ? -1 : 1;
+    // The minor axis moves when the counter, dx / 2 + i * dy, passes dx:
+    // (dx / 2 + i * dy) / dx, without a division a pixel.
     if (dx >= dy) {
         if (dx == 0)
             return visit(x1, y1);
-        for (int i = 0; i <= dx; i++)
-            if (!visit(x1 + sx * i, y1 + sy * ((dx / 2 + i * dy) / dx)))
+        int y = y1;
+        int counter = dx / 2;
+        for (int i = 0; i <= dx; i++) {
+            if (!visit(x1 + sx * i, y))
                 return false;
+            counter += dy;
+            if (counter >= dx) {
+                counter -= dx;
+                y += sy;
+            }
+        }
     } else {
-        for (int i = 0; i <= dy; i++)
-            if (!visit(x1 + sx * ((dy / 2 + i * dx) / dy), y1 + sy * i))
+        int x = x1;
+        int counter = dy / 2;
+        for (int i = 0; i <= dy; i++) {
+            if (!visit(x, y1 + sy * i))
                 return false;
+            counter += dx;
+            if (counter >= dy) {
+                counter -= dy;
+                x += sx;
+            }
+        }
     }
     return true;
 }

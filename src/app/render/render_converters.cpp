@@ -206,14 +206,23 @@ bool screenOf(
             " pixels: a picture's is 160 x 168, or 320 x 168 as kro-render draws it";
         return false;
     }
+    // Drawings repeat their colours: the last one's answer is kept.
+    std::uint32_t lastRgb = 0xFFFFFFFF;
+    std::uint8_t lastColour = 0;
+    bool lastOff = false;
     for (int y = 0; y < SCREEN_HEIGHT; y++) {
         for (int x = 0; x < SCREEN_WIDTH; x++) {
             const std::uint8_t* p = image.pixels.data() +
                 4 * (static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(x) * across);
-            const int colour = nearestColour(p[0], p[1], p[2]);
-            const PaletteColour& exact = egaPalette[static_cast<std::size_t>(colour)];
-            offPalette += exact.r != p[0] || exact.g != p[1] || exact.b != p[2] ? 1 : 0;
-            screen[static_cast<std::size_t>(y * SCREEN_WIDTH + x)] = static_cast<std::uint8_t>(colour);
+            const std::uint32_t rgb = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+            if (rgb != lastRgb) {
+                lastRgb = rgb;
+                lastColour = static_cast<std::uint8_t>(nearestColour(p[0], p[1], p[2]));
+                const PaletteColour& exact = egaPalette[lastColour];
+                lastOff = exact.r != p[0] || exact.g != p[1] || exact.b != p[2];
+            }
+            offPalette += lastOff ? 1 : 0;
+            screen[static_cast<std::size_t>(y * SCREEN_WIDTH + x)] = lastColour;
         }
     }
     return true;
