@@ -32,8 +32,9 @@ constexpr std::uint8_t DEFAULT_PRIORITY = 4;
 struct Region {
     std::uint8_t colour = 0;
     std::vector<int> pixels;
-    int priority = -1;  // the one priority colour of its pixels in the visual pass, or -1
-    int leakCount = 0;  // its pixels through which its fill would leak now
+    int priority = -1;     // the one priority colour of its pixels in the visual pass, or -1
+    int leakCount = 0;     // its pixels through which its fill would leak now
+    bool changed = false;  // its count changed since it was last queued
     bool done = false;
 };
 
@@ -146,21 +147,23 @@ struct Layer {
     const Screen* partner = nullptr;
     int partnerColour = -1;  // the priority colour drawn with the visual one, -1 for none
     Screen partnerDrawn{};   // the priority screen as the visual pass draws it
+    bool* penSet = nullptr;  // whether the picture has set the pen, in either pass
 
     std::vector<Region> regions{};
-    std::vector<int> owner = std::vector<int>(PIXELS, -1);      // the region of each pixel still to draw, or -1
-    std::vector<char> leaking = std::vector<char>(PIXELS, 0);   // whether a fill of its region leaks through it
-    std::vector<char> left = std::vector<char>(PIXELS, 0);      // the pixels the lines being drawn still have to cover
-    std::array<RowBits, SCREEN_HEIGHT> leftRows{};  // the same, by row
+    std::vector<int> owner = std::vector<int>(PIXELS, -1);     // the region of each pixel still to draw, or -1
+    std::vector<char> leaking = std::vector<char>(PIXELS, 0);  // whether a fill of its region leaks through it
+    std::vector<char> left = std::vector<char>(PIXELS, 0);     // the pixels the lines being drawn still have to cover
+    std::array<RowBits, SCREEN_HEIGHT> leftRows{};             // the same, by row
     // The regions still to draw, the next on top: the fewest leaking
     // pixels; with none, the first; else the largest, and then the first.
     // A region's count only falls (pixels leave the base colour, never come
-    // back to it), so a count that fell is pushed again and the old entry
-    // passed over when it comes up. And those of each colour and priority
+    // back to it), so a count that fell is pushed again before the next
+    // choice and the old entry passed over when it comes up. And those of each colour and priority
     // (-1 and on) that are all leaks (thin): a region that stops being thin
     // never is again.
     using Key = std::tuple<int, int, std::size_t>;
     std::priority_queue<Key, std::vector<Key>, std::greater<>> queue{};
+    std::vector<std::size_t> changed{};
     std::array<std::array<std::vector<std::size_t>, 17>, 16> thinOnes{};
 
     Key queueKey(std::size_t i) const
@@ -201,7 +204,10 @@ struct Layer {
             return;
         leaking[static_cast<std::size_t>(at)] = now;
         region.leakCount += now ? 1 : -1;
-        queue.push(queueKey(static_cast<std::size_t>(i)));
+        if (!region.changed) {
+            region.changed = true;
+            changed.push_back(static_cast<std::size_t>(i));
+        }
     }
 
     void paint(int at, std::uint8_t colour)
@@ -261,6 +267,61 @@ struct Layer {
         return fits ? gain : -1;
     }
 
+    // The line from x,y that covers the most pixels still to draw, and of
+    // those the first end in reading order: its gain (0 for none) and end.
+    // Only ends whose line's second pixel is of the colour are tried.
+    std::pair<int, int> bestLine(int x, int y, std::uint8_t colour, int window) const
+    {
+        std::array<bool, 9> open{};  // the neighbours of the colour, by (stepY + 1) * 3 + stepX + 1
+        for (int stepY = -1; stepY <= 1; stepY++)
+            for (int stepX = -1; stepX <= 1; stepX++) {
+                const int nx = x + stepX;
+                const int ny = y + stepY;
+                open[static_cast<std::size_t>((stepY + 1) * 3 + stepX + 1)] = nx >= 0 && nx < SCREEN_WIDTH && ny >= 0 &&
+                    ny < SCREEN_HEIGHT && allowed(ny * SCREEN_WIDTH + nx, colour);
+            }
+        if (!(open[0] || open[1] || open[2] || open[3] || open[5] || open[6] || open[7] || open[8]))
+            return {0, 0};
+        auto live = [&](int stepX, int stepY) { return open[static_cast<std::size_t>((stepY + 1) * 3 + stepX + 1)]; };
+        const int x0 = std::max(0, x - window);
+        const int x1 = std::min(SCREEN_WIDTH - 1, x + window);
+        int bestGain = 0;
+        int bestEnd = 0;
+        for (int qy = std::max(0, y - window); qy <= std::min(SCREEN_HEIGHT - 1, y + window); qy++) {
+            const RowBits& row = leftRows[static_cast<std::size_t>(qy)];
+            if ((row[0] | row[1] | row[2]) == 0)
+                continue;
+            const RowBits ends = reachable(x, qy - y, x0, x1, live);
+            for (std::size_t word = 0; word < 3; word++) {
+                std::uint64_t bits = row[word] & ends[word];
+                while (bits != 0) {
+                    const int qx = static_cast<int>(word) * 64 + std::countr_zero(bits);
+                    bits &= bits - 1;
+                    const int gain = lineGain(x, y, qx, qy, colour, std::max(bestGain, 1));
+                    if (gain > bestGain) {
+                        bestGain = gain;
+                        bestEnd = qy * SCREEN_WIDTH + qx;
+                    }
+                }
+            }
+        }
+        return {bestGain, bestEnd};
+    }
+
+    void setBit(int at, bool on)
+    {
+        const int x = at % SCREEN_WIDTH;
+        std::uint64_t& word = leftRows[static_cast<std::size_t>(at / SCREEN_WIDTH)][static_cast<std::size_t>(x / 64)];
+        const std::uint64_t bit = std::uint64_t{1} << (x % 64);
+        word = on ? word | bit : word & ~bit;
+    }
+
+    void take(int at)
+    {
+        left[static_cast<std::size_t>(at)] = 0;
+        setBit(at, false);
+    }
+
     // Lines over these pixels, of any slope: each line plots only pixels
     // whose colour is the line's in the drawing (a pixel of another part of
     // that colour drawn early is no harm: its fill goes round it), and the
@@ -268,16 +329,6 @@ struct Layer {
     // fits a byte.
     void drawPixels(const std::vector<int>& pixels, std::uint8_t colour)
     {
-        auto setBit = [&](int at, bool on) {
-            const int x = at % SCREEN_WIDTH;
-            std::uint64_t& word = leftRows[static_cast<std::size_t>(at / SCREEN_WIDTH)][static_cast<std::size_t>(x / 64)];
-            const std::uint64_t bit = std::uint64_t{1} << (x % 64);
-            word = on ? word | bit : word & ~bit;
-        };
-        auto take = [&](int at) {
-            left[static_cast<std::size_t>(at)] = 0;
-            setBit(at, false);
-        };
         for (int at : pixels) {
             left[static_cast<std::size_t>(at)] = 1;
             setBit(at, true);
@@ -285,90 +336,72 @@ struct Layer {
         // A smaller search where the pixels are many (noise): lines there
         // are short anyway.
         const int window = pixels.size() > 4000 ? 6 : 40;
+        std::vector<int> points;  // paths of one pixel: plotted together, two bytes each
         for (int start : pixels) {
-            if (!left[static_cast<std::size_t>(start)])
-                continue;
-            std::vector<std::pair<int, int>> path = {{start % SCREEN_WIDTH, start / SCREEN_WIDTH}};
-            take(start);
-            paint(start, colour);
-            for (;;) {
-                // The line that covers the most pixels still to draw, and
-                // of those the first end in reading order. Only ends whose
-                // line's second pixel is of the colour are tried.
-                const auto [x, y] = path.back();
-                std::array<bool, 9> open{};  // the neighbours of the colour, by (stepY + 1) * 3 + stepX + 1
-                for (int stepY = -1; stepY <= 1; stepY++)
-                    for (int stepX = -1; stepX <= 1; stepX++) {
-                        const int nx = x + stepX;
-                        const int ny = y + stepY;
-                        open[static_cast<std::size_t>((stepY + 1) * 3 + stepX + 1)] = nx >= 0 &&
-                            nx < SCREEN_WIDTH && ny >= 0 && ny < SCREEN_HEIGHT &&
-                            allowed(ny * SCREEN_WIDTH + nx, colour);
-                    }
-                if (!(open[0] || open[1] || open[2] || open[3] || open[5] || open[6] || open[7] || open[8]))
-                    break;
-                auto live = [&](int stepX, int stepY) {
-                    return open[static_cast<std::size_t>((stepY + 1) * 3 + stepX + 1)];
-                };
-                const int x0 = std::max(0, x - window);
-                const int x1 = std::min(SCREEN_WIDTH - 1, x + window);
-                int bestGain = 0;
-                int bestEnd = 0;
-                for (int qy = std::max(0, y - window); qy <= std::min(SCREEN_HEIGHT - 1, y + window); qy++) {
-                    const RowBits& row = leftRows[static_cast<std::size_t>(qy)];
-                    if ((row[0] | row[1] | row[2]) == 0)
-                        continue;
-                    const RowBits ends = reachable(x, qy - y, x0, x1, live);
-                    for (std::size_t word = 0; word < 3; word++) {
-                        std::uint64_t bits = row[word] & ends[word];
-                        while (bits != 0) {
-                            const int qx = static_cast<int>(word) * 64 + std::countr_zero(bits);
-                            bits &= bits - 1;
-                            const int gain = lineGain(x, y, qx, qy, colour, std::max(bestGain, 1));
-                            if (gain > bestGain) {
-                                bestGain = gain;
-                                bestEnd = qy * SCREEN_WIDTH + qx;
-                            }
-                        }
-                    }
-                }
-                if (bestGain == 0)
-                    break;
-                const int endX = bestEnd % SCREEN_WIDTH;
-                const int endY = bestEnd / SCREEN_WIDTH;
-                forLinePixels(x, y, endX, endY, [&](int px, int py) {
-                    const int at = py * SCREEN_WIDTH + px;
-                    if (left[static_cast<std::size_t>(at)])
-                        take(at);
-                    paint(at, colour);
-                    return true;
-                });
-                path.emplace_back(endX, endY);
-            }
-            bool relative = true;
+            if (left[static_cast<std::size_t>(start)])
+                drawPath(start, colour, window, points);
+        }
+        if (points.empty())
+            return;
+        // The smallest solid pen plots one pixel. A picture starts with it;
+        // it is set once all the same, for an interpreter that kept another.
+        if (!*penSet)
+            out.insert(out.end(), {SET_PEN, 0});
+        *penSet = true;
+        out.push_back(PLOT);
+        for (int at : points) {
+            out.push_back(static_cast<std::uint8_t>(at % SCREEN_WIDTH));
+            out.push_back(static_cast<std::uint8_t>(at / SCREEN_WIDTH));
+        }
+    }
+
+    // One path of lines from start, a pixel still to draw. A path of one
+    // pixel is kept in points instead.
+    void drawPath(int start, std::uint8_t colour, int window, std::vector<int>& points)
+    {
+        std::vector<std::pair<int, int>> path = {{start % SCREEN_WIDTH, start / SCREEN_WIDTH}};
+        take(start);
+        paint(start, colour);
+        for (;;) {
+            const auto [x, y] = path.back();
+            const auto [gain, end] = bestLine(x, y, colour, window);
+            if (gain == 0)
+                break;
+            forLinePixels(x, y, end % SCREEN_WIDTH, end / SCREEN_WIDTH, [&](int px, int py) {
+                const int at = py * SCREEN_WIDTH + px;
+                if (left[static_cast<std::size_t>(at)])
+                    take(at);
+                paint(at, colour);
+                return true;
+            });
+            path.emplace_back(end % SCREEN_WIDTH, end / SCREEN_WIDTH);
+        }
+        if (path.size() == 1) {
+            points.push_back(start);
+            return;
+        }
+        bool relative = true;
+        for (std::size_t i = 1; i < path.size(); i++) {
+            const int dx = path[i].first - path[i - 1].first;
+            const int dy = path[i].second - path[i - 1].second;
+            relative = relative && dx >= -6 && dx <= 7 && dy >= -7 && dy <= 7;
+        }
+        const std::size_t relativeCost = 3 + (path.size() - 1);
+        const std::size_t absoluteCost = 1 + 2 * path.size();
+        if (relative && relativeCost <= absoluteCost) {
+            out.insert(out.end(),
+                {RELATIVE_LINE, static_cast<std::uint8_t>(path[0].first), static_cast<std::uint8_t>(path[0].second)});
             for (std::size_t i = 1; i < path.size(); i++) {
                 const int dx = path[i].first - path[i - 1].first;
                 const int dy = path[i].second - path[i - 1].second;
-                relative = relative && dx >= -6 && dx <= 7 && dy >= -7 && dy <= 7;
+                out.push_back(static_cast<std::uint8_t>(
+                    (dx < 0 ? STEP_LEFT : 0) | std::abs(dx) << 4 | (dy < 0 ? STEP_UP : 0) | std::abs(dy)));
             }
-            const std::size_t relativeCost = 3 + (path.size() - 1);
-            const std::size_t absoluteCost = 1 + 2 * path.size();
-            if (relative && relativeCost <= absoluteCost) {
-                out.insert(out.end(),
-                    {RELATIVE_LINE, static_cast<std::uint8_t>(path[0].first),
-                        static_cast<std::uint8_t>(path[0].second)});
-                for (std::size_t i = 1; i < path.size(); i++) {
-                    const int dx = path[i].first - path[i - 1].first;
-                    const int dy = path[i].second - path[i - 1].second;
-                    out.push_back(static_cast<std::uint8_t>(
-                        (dx < 0 ? STEP_LEFT : 0) | std::abs(dx) << 4 | (dy < 0 ? STEP_UP : 0) | std::abs(dy)));
-                }
-            } else {
-                out.push_back(ABSOLUTE_LINE);
-                for (const auto& [px, py] : path) {
-                    out.push_back(static_cast<std::uint8_t>(px));
-                    out.push_back(static_cast<std::uint8_t>(py));
-                }
+        } else {
+            out.push_back(ABSOLUTE_LINE);
+            for (const auto& [px, py] : path) {
+                out.push_back(static_cast<std::uint8_t>(px));
+                out.push_back(static_cast<std::uint8_t>(py));
             }
         }
     }
@@ -418,7 +451,15 @@ struct Layer {
                 thinOnes[region.colour & 15][static_cast<std::size_t>(region.priority + 1)].push_back(i);
         }
         int colour = -1;
-        while (!queue.empty()) {
+        for (;;) {
+            for (std::size_t i : changed) {
+                regions[i].changed = false;
+                if (!regions[i].done)
+                    queue.push(queueKey(i));
+            }
+            changed.clear();
+            if (queue.empty())
+                break;
             const std::size_t best = std::get<2>(queue.top());
             if (regions[best].done || queue.top() != queueKey(best)) {
                 queue.pop();
@@ -474,14 +515,16 @@ struct Layer {
 ImportedPicture importPicture(const Screen& visual, const Screen& priority)
 {
     ImportedPicture picture;
-    Layer visualPass{visual, WHITE, {}, picture.bytes, &priority};
+    bool penSet = false;
+    Layer visualPass{visual, WHITE, {}, picture.bytes, &priority, -1, {}, &penSet};
     visualPass.canvas.fill(WHITE);
     visualPass.partnerDrawn.fill(DEFAULT_PRIORITY);
     visualPass.draw(true);
     // The rest of the priority screen is drawn alone.
     if (visualPass.partnerDrawn != priority) {
         picture.bytes.push_back(VISUAL_OFF);
-        Layer priorityPass{priority, DEFAULT_PRIORITY, visualPass.partnerDrawn, picture.bytes};
+        Layer priorityPass{
+            priority, DEFAULT_PRIORITY, visualPass.partnerDrawn, picture.bytes, nullptr, -1, {}, &penSet};
         priorityPass.draw(false);
     }
     picture.bytes.push_back(PICTURE_END);

@@ -154,10 +154,12 @@ TEST(PictureImport, KroRenderMakesPicturesOfDrawings)
     EXPECT_EQ(room.visScreen[0], 15);
     EXPECT_EQ(room.priScreen[84 * 160 + 80], 4) << "no priority image";
 
-    // Noise: drawn exactly, but larger than a record holds, which is said.
+    // Noise on both screens: drawn exactly, but larger than a record holds,
+    // which is said.
     std::mt19937 noise(8);
-    writeRgbPng(dir.path / "NOISE.png", 160, 168, [&](int, int) { return egaPalette[noise() % 16]; });
-    result = kt::runProgram(KRO_RENDER_BINARY, dir.path, {"-c", "NOISE.png"});
+    writeRgbPng(dir.path / "NOISE.vis.png", 160, 168, [&](int, int) { return egaPalette[noise() % 16]; });
+    writeRgbPng(dir.path / "NOISE.pri.png", 160, 168, [&](int, int) { return egaPalette[noise() % 16]; });
+    result = kt::runProgram(KRO_RENDER_BINARY, dir.path, {"-c", "NOISE.vis.png"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("more than a volume record holds (65535): kro-pack refuses it"), std::string::npos);
     EXPECT_GT(kt::readTree(dir.path)["NOISE"].size(), 65535u);
