@@ -15,6 +15,7 @@
 #include <array>
 #include <bit>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <queue>
 #include <tuple>
@@ -28,6 +29,9 @@ namespace {
 constexpr int PIXELS = SCREEN_WIDTH * SCREEN_HEIGHT;
 constexpr std::uint8_t WHITE = 15;
 constexpr std::uint8_t DEFAULT_PRIORITY = 4;
+// The line search looks this far first, and farther only when a line from
+// there reaches almost as far.
+constexpr int NEAR = 8;
 
 struct Region {
     std::uint8_t colour = 0;
@@ -107,11 +111,13 @@ RowBits span(int first, int last)
 }
 
 // The ends in row y + dy of the lines from x,y whose second pixel is one of
-// the neighbours for which live(stepX, stepY) holds, from first to last: by
-// the line rule, a line whose ends are a across and b down (b > 0) moves
-// first straight down while a < (b + 1) / 2, straight across once a > 2b,
-// and diagonally between.
-template <typename Live> RowBits reachable(int x, int dy, int first, int last, Live live)
+// the neighbours for which live(stepX, stepY) holds, from first to last; or,
+// reversed, of the lines to x,y whose last pixel but one is. By the line
+// rule, a line whose ends are a across and b down (b > 0) leaves its first
+// end straight down while a < (b + 1) / 2, straight across once a > 2b,
+// and diagonally between; it reaches its last end straight down while
+// a <= b / 2, straight across once a >= 2b, and diagonally between.
+template <typename Live> RowBits reachable(int x, int dy, int first, int last, bool reversed, Live live)
 {
     RowBits bits{};
     auto add = [&](int from, int to, int stepX, int stepY) {
@@ -128,12 +134,13 @@ template <typename Live> RowBits reachable(int x, int dy, int first, int last, L
         add(x + 1, last, 1, 0);
         return bits;
     }
-    const int straight = (b + 1) / 2;
-    add(x - (straight - 1), x + (straight - 1), 0, stepY);
-    add(x - 2 * b, x - straight, -1, stepY);
-    add(x + straight, x + 2 * b, 1, stepY);
-    add(first, x - 2 * b - 1, -1, 0);
-    add(x + 2 * b + 1, last, 1, 0);
+    const int straightUpTo = reversed ? b / 2 : (b + 1) / 2 - 1;
+    const int diagonalUpTo = reversed ? 2 * b - 1 : 2 * b;
+    add(x - straightUpTo, x + straightUpTo, 0, stepY);
+    add(x - diagonalUpTo, x - straightUpTo - 1, -1, stepY);
+    add(x + straightUpTo + 1, x + diagonalUpTo, 1, stepY);
+    add(first, x - diagonalUpTo - 1, -1, 0);
+    add(x + diagonalUpTo + 1, last, 1, 0);
     return bits;
 }
 
@@ -154,6 +161,10 @@ struct Layer {
     std::vector<char> leaking = std::vector<char>(PIXELS, 0);  // whether a fill of its region leaks through it
     std::vector<char> left = std::vector<char>(PIXELS, 0);     // the pixels the lines being drawn still have to cover
     std::array<RowBits, SCREEN_HEIGHT> leftRows{};             // the same, by row
+    // The pixels of each colour next to a pixel of another (or the screen's
+    // edge), by row: a line may end on one, as a drawing's lines end on
+    // the lines and areas they meet.
+    std::array<std::array<RowBits, SCREEN_HEIGHT>, 16> edgeRows{};
     // The regions still to draw, the next on top: the fewest leaking
     // pixels; with none, the first; else the largest, and then the first.
     // A region's count only falls (pixels leave the base colour, never come
@@ -174,7 +185,7 @@ struct Layer {
 
     bool isThin(const Region& region) const
     {
-        return !region.done && region.leakCount == static_cast<int>(region.pixels.size());
+        return !region.done && region.leakCount * 10 >= static_cast<int>(region.pixels.size()) * 9;
     }
 
     // Whether the fill of at's region would leak through it: at is still in
@@ -267,10 +278,12 @@ struct Layer {
         return fits ? gain : -1;
     }
 
-    // The line from x,y that covers the most pixels still to draw, and of
-    // those the first end in reading order: its gain (0 for none) and end.
-    // Only ends whose line's second pixel is of the colour are tried.
-    std::pair<int, int> bestLine(int x, int y, std::uint8_t colour, int window) const
+    // The line from x,y (reversed: to x,y) that covers the most pixels
+    // still to draw, and of those the first other end in reading order: its
+    // gain (0 for none) and that end. Only lines whose pixel next to x,y is
+    // of the colour are tried.
+    std::pair<int, int> bestLine(
+        int x, int y, std::uint8_t colour, int window, bool reversed, bool toEdges, std::pair<int, int> best = {0, 0}) const
     {
         std::array<bool, 9> open{};  // the neighbours of the colour, by (stepY + 1) * 3 + stepX + 1
         for (int stepY = -1; stepY <= 1; stepY++)
@@ -285,22 +298,27 @@ struct Layer {
         auto live = [&](int stepX, int stepY) { return open[static_cast<std::size_t>((stepY + 1) * 3 + stepX + 1)]; };
         const int x0 = std::max(0, x - window);
         const int x1 = std::min(SCREEN_WIDTH - 1, x + window);
-        int bestGain = 0;
-        int bestEnd = 0;
+        auto [bestGain, bestEnd] = best;
         for (int qy = std::max(0, y - window); qy <= std::min(SCREEN_HEIGHT - 1, y + window); qy++) {
-            const RowBits& row = leftRows[static_cast<std::size_t>(qy)];
+            const RowBits& leftRow = leftRows[static_cast<std::size_t>(qy)];
+            RowBits row = leftRow;
+            if (toEdges)
+                for (std::size_t w = 0; w < 3; w++)
+                    row[w] |= edgeRows[colour & 15][static_cast<std::size_t>(qy)][w];
             if ((row[0] | row[1] | row[2]) == 0)
                 continue;
-            const RowBits ends = reachable(x, qy - y, x0, x1, live);
+            const RowBits ends = reachable(x, qy - y, x0, x1, reversed, live);
             for (std::size_t word = 0; word < 3; word++) {
                 std::uint64_t bits = row[word] & ends[word];
                 while (bits != 0) {
                     const int qx = static_cast<int>(word) * 64 + std::countr_zero(bits);
                     bits &= bits - 1;
-                    const int gain = lineGain(x, y, qx, qy, colour, std::max(bestGain, 1));
-                    if (gain > bestGain) {
+                    const int gain = reversed ? lineGain(qx, qy, x, y, colour, std::max(bestGain, 1))
+                                              : lineGain(x, y, qx, qy, colour, std::max(bestGain, 1));
+                    const int end = qy * SCREEN_WIDTH + qx;
+                    if (gain > bestGain || (gain == bestGain && gain > 0 && end < bestEnd)) {
                         bestGain = gain;
-                        bestEnd = qy * SCREEN_WIDTH + qx;
+                        bestEnd = end;
                     }
                 }
             }
@@ -335,7 +353,7 @@ struct Layer {
         }
         // A smaller search where the pixels are many (noise): lines there
         // are short anyway.
-        const int window = pixels.size() > 4000 ? 6 : 40;
+        const int window = pixels.size() > 4000 ? 6 : pixels.size() > 1000 ? 40 : 168;
         std::vector<int> points;  // paths of one pixel: plotted together, two bytes each
         for (int start : pixels) {
             if (left[static_cast<std::size_t>(start)])
@@ -355,26 +373,61 @@ struct Layer {
         }
     }
 
-    // One path of lines from start, a pixel still to draw. A path of one
-    // pixel is kept in points instead.
+    // One path of lines through start, a pixel still to draw, grown at
+    // either end: a line from its last point or to its first, whichever
+    // covers more, so that each line may run in the direction whose pixels
+    // are the drawing's. A path of one pixel is kept in points instead.
     void drawPath(int start, std::uint8_t colour, int window, std::vector<int>& points)
     {
-        std::vector<std::pair<int, int>> path = {{start % SCREEN_WIDTH, start / SCREEN_WIDTH}};
-        take(start);
-        paint(start, colour);
-        for (;;) {
-            const auto [x, y] = path.back();
-            const auto [gain, end] = bestLine(x, y, colour, window);
-            if (gain == 0)
-                break;
-            forLinePixels(x, y, end % SCREEN_WIDTH, end / SCREEN_WIDTH, [&](int px, int py) {
-                const int at = py * SCREEN_WIDTH + px;
-                if (left[static_cast<std::size_t>(at)])
-                    take(at);
-                paint(at, colour);
+        std::deque<std::pair<int, int>> path = {{start % SCREEN_WIDTH, start / SCREEN_WIDTH}};
+        auto draw = [&](int px, int py) {
+            const int at = py * SCREEN_WIDTH + px;
+            if (left[static_cast<std::size_t>(at)])
+                take(at);
+            paint(at, colour);
+            return true;
+        };
+        draw(start % SCREEN_WIDTH, start / SCREEN_WIDTH);
+        // The best line at each end, kept while the other end grows: the
+        // gains of lines only fall as pixels are drawn, so one whose gain
+        // is as it was is still the best.
+        auto search = [&](std::pair<int, int> from, bool reversed) {
+            const auto near = bestLine(from.first, from.second, colour, std::min(NEAR, window), reversed, true);
+            return near.first >= NEAR - 2 && window > NEAR
+                ? bestLine(from.first, from.second, colour, window, reversed, false, near)
+                : near;
+        };
+        auto stillAsItWas = [&](std::pair<int, int> from, std::pair<int, int> best, bool reversed) {
+            if (best.first == 0)
                 return true;
-            });
-            path.emplace_back(end % SCREEN_WIDTH, end / SCREEN_WIDTH);
+            const int x = from.first;
+            const int y = from.second;
+            const int qx = best.second % SCREEN_WIDTH;
+            const int qy = best.second / SCREEN_WIDTH;
+            return (reversed ? lineGain(qx, qy, x, y, colour, 0) : lineGain(x, y, qx, qy, colour, 0)) == best.first;
+        };
+        std::pair<int, int> back = search(path.back(), false);
+        std::pair<int, int> front = search(path.front(), true);
+        for (;;) {
+            if (back.first == 0 && front.first == 0)
+                break;
+            const bool atBack = back.first >= front.first;
+            const int end = atBack ? back.second : front.second;
+            const int endX = end % SCREEN_WIDTH;
+            const int endY = end / SCREEN_WIDTH;
+            if (atBack) {
+                forLinePixels(path.back().first, path.back().second, endX, endY, draw);
+                path.emplace_back(endX, endY);
+                back = search(path.back(), false);
+                if (!stillAsItWas(path.front(), front, true))
+                    front = search(path.front(), true);
+            } else {
+                forLinePixels(endX, endY, path.front().first, path.front().second, draw);
+                path.emplace_front(endX, endY);
+                front = search(path.front(), true);
+                if (!stillAsItWas(path.back(), back, false))
+                    back = search(path.back(), false);
+            }
         }
         if (path.size() == 1) {
             points.push_back(start);
@@ -437,6 +490,15 @@ struct Layer {
 
     void draw(bool visual)
     {
+        for (int at = 0; at < PIXELS; at++) {
+            const std::uint8_t c = target[static_cast<std::size_t>(at)];
+            bool edge = at % SCREEN_WIDTH == 0 || at % SCREEN_WIDTH == SCREEN_WIDTH - 1 || at < SCREEN_WIDTH ||
+                at >= PIXELS - SCREEN_WIDTH;
+            neighbours(at, [&](int next) { edge = edge || target[static_cast<std::size_t>(next)] != c; });
+            if (edge)
+                edgeRows[c & 15][static_cast<std::size_t>(at / SCREEN_WIDTH)]
+                        [static_cast<std::size_t>(at % SCREEN_WIDTH / 64)] |= std::uint64_t{1} << (at % SCREEN_WIDTH % 64);
+        }
         regions = regionsOf(target, base, canvas, owner);
         for (Region& region : regions)
             region.priority = priorityOf(region.pixels);
