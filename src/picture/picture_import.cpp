@@ -31,7 +31,7 @@ constexpr std::uint8_t WHITE = 15;
 constexpr std::uint8_t DEFAULT_PRIORITY = 4;
 // The line search looks this far first, and farther only when a line from
 // there reaches almost as far.
-constexpr int NEAR = 8;
+constexpr int NEAR = 6;
 
 struct Region {
     std::uint8_t colour = 0;
@@ -144,6 +144,79 @@ template <typename Live> RowBits reachable(int x, int dy, int first, int last, b
     return bits;
 }
 
+// The near search's tables, from the line rule itself: for each end within
+// NEAR of a point, the neighbour of the point that the line from it (or,
+// reversed, to it) passes, and the line's pixels in the order drawn, as
+// offsets from the point.
+struct NearLines {
+    static constexpr int SIDE = 2 * NEAR + 1;
+    // By reversed, the open neighbours (a bit each, neighbourBit order) and
+    // the row: the ends in it, bit NEAR + dx.
+    std::array<std::array<std::array<std::uint32_t, SIDE>, 256>, 2> ends{};
+    struct Pixels {
+        int count = 0;
+        std::array<int, NEAR + 1> offsets{};
+    };
+    std::array<std::array<std::array<Pixels, SIDE>, SIDE>, 2> lines{};  // by reversed, dy + NEAR, dx + NEAR
+
+    static int neighbourBit(int stepX, int stepY)
+    {
+        const int k = (stepY + 1) * 3 + stepX + 1;
+        return k < 4 ? k : k - 1;
+    }
+
+    NearLines()
+    {
+        for (int reversed = 0; reversed < 2; reversed++)
+            for (int dy = -NEAR; dy <= NEAR; dy++)
+                for (int dx = -NEAR; dx <= NEAR; dx++) {
+                    if (dx == 0 && dy == 0)
+                        continue;
+                    Pixels& pixels = lines[static_cast<std::size_t>(reversed)][static_cast<std::size_t>(dy + NEAR)]
+                                          [static_cast<std::size_t>(dx + NEAR)];
+                    std::array<std::pair<int, int>, NEAR + 1> drawn{};
+                    auto keep = [&](int px, int py) {
+                        drawn[static_cast<std::size_t>(pixels.count)] = {px, py};
+                        pixels.offsets[static_cast<std::size_t>(pixels.count++)] = py * SCREEN_WIDTH + px;
+                        return true;
+                    };
+                    if (reversed)
+                        forLinePixels(dx, dy, 0, 0, keep);
+                    else
+                        forLinePixels(0, 0, dx, dy, keep);
+                    const auto [nx, ny] = drawn[static_cast<std::size_t>(reversed ? pixels.count - 2 : 1)];
+                    const int bit = neighbourBit(nx, ny);
+                    for (int open = 0; open < 256; open++)
+                        if (open >> bit & 1)
+                            ends[static_cast<std::size_t>(reversed)][static_cast<std::size_t>(open)]
+                                [static_cast<std::size_t>(dy + NEAR)] |= std::uint32_t{1} << (dx + NEAR);
+                }
+    }
+};
+
+const NearLines& nearLines()
+{
+    static const NearLines tables;
+    return tables;
+}
+
+// The bits from to from + 2 * NEAR of a row, bit 0 first; those outside the
+// screen are 0.
+std::uint32_t nearBits(const RowBits& row, int from)
+{
+    std::uint64_t bits = 0;
+    if (from < 0) {
+        bits = row[0] << -from;
+    } else {
+        const int word = from / 64;
+        const int shift = from % 64;
+        bits = row[static_cast<std::size_t>(word)] >> shift;
+        if (shift != 0 && word + 1 < 3)
+            bits |= row[static_cast<std::size_t>(word + 1)] << (64 - shift);
+    }
+    return static_cast<std::uint32_t>(bits & ((std::uint64_t{1} << NearLines::SIDE) - 1));
+}
+
 struct Layer {
     const Screen& target;
     std::uint8_t base;
@@ -166,21 +239,24 @@ struct Layer {
     // the lines and areas they meet.
     std::array<std::array<RowBits, SCREEN_HEIGHT>, 16> edgeRows{};
     // The regions still to draw, the next on top: the fewest leaking
-    // pixels; with none, the first; else the largest, and then the first.
-    // A region's count only falls (pixels leave the base colour, never come
+    // pixels; with none, the first; else the largest, and then the first:
+    // the count, the size's complement and the index in one number. A
+    // region's count only falls (pixels leave the base colour, never come
     // back to it), so a count that fell is pushed again before the next
-    // choice and the old entry passed over when it comes up. And those of each colour and priority
-    // (-1 and on) that are all leaks (thin): a region that stops being thin
-    // never is again.
-    using Key = std::tuple<int, int, std::size_t>;
-    std::priority_queue<Key, std::vector<Key>, std::greater<>> queue{};
+    // choice and the old entry passed over when it comes up. And those of
+    // each colour and priority (-1 and on) that are nine tenths leaks
+    // (thin): a region that stops being thin never is again.
+    std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> queue{};
     std::vector<std::size_t> changed{};
     std::array<std::array<std::vector<std::size_t>, 17>, 16> thinOnes{};
 
-    Key queueKey(std::size_t i) const
+    std::uint64_t queueKey(std::size_t i) const
     {
+        static_assert(PIXELS < 1 << 16);
         const Region& region = regions[i];
-        return {region.leakCount, region.leakCount == 0 ? 0 : -static_cast<int>(region.pixels.size()), i};
+        const std::uint64_t count = static_cast<std::uint64_t>(region.leakCount);
+        const std::uint64_t smallness = count == 0 ? 0 : 0xFFFF - region.pixels.size();
+        return count << 32 | smallness << 16 | i;
     }
 
     bool isThin(const Region& region) const
@@ -276,6 +352,56 @@ struct Layer {
             return true;
         });
         return fits ? gain : -1;
+    }
+
+    // bestLine within NEAR, ending on pixels still to draw and on the
+    // colour's edges, by the tables.
+    std::pair<int, int> bestNearLine(int x, int y, std::uint8_t colour, bool reversed) const
+    {
+        const NearLines& tables = nearLines();
+        int open = 0;
+        for (int stepY = -1; stepY <= 1; stepY++)
+            for (int stepX = -1; stepX <= 1; stepX++) {
+                const int nx = x + stepX;
+                const int ny = y + stepY;
+                if ((stepX != 0 || stepY != 0) && nx >= 0 && nx < SCREEN_WIDTH && ny >= 0 && ny < SCREEN_HEIGHT &&
+                    allowed(ny * SCREEN_WIDTH + nx, colour))
+                    open |= 1 << NearLines::neighbourBit(stepX, stepY);
+            }
+        if (open == 0)
+            return {0, 0};
+        const auto& ends = tables.ends[reversed ? 1 : 0][static_cast<std::size_t>(open)];
+        const auto& lines = tables.lines[reversed ? 1 : 0];
+        const int from = y * SCREEN_WIDTH + x;
+        int bestGain = 0;
+        int bestEnd = 0;
+        for (int dy = std::max(-NEAR, -y); dy <= std::min(NEAR, SCREEN_HEIGHT - 1 - y); dy++) {
+            const auto row = static_cast<std::size_t>(y + dy);
+            std::uint32_t bits =
+                (nearBits(leftRows[row], x - NEAR) | nearBits(edgeRows[colour & 15][row], x - NEAR)) &
+                ends[static_cast<std::size_t>(dy + NEAR)];
+            while (bits != 0) {
+                const int dx = std::countr_zero(bits) - NEAR;
+                bits &= bits - 1;
+                const NearLines::Pixels& line =
+                    lines[static_cast<std::size_t>(dy + NEAR)][static_cast<std::size_t>(dx + NEAR)];
+                if (line.count < bestGain)
+                    continue;
+                int gain = 0;
+                int i = 0;
+                for (; i < line.count; i++) {
+                    const int at = from + line.offsets[static_cast<std::size_t>(i)];
+                    if (!allowed(at, colour) || gain + (line.count - i) < bestGain)
+                        break;
+                    gain += left[static_cast<std::size_t>(at)];
+                }
+                if (i == line.count && gain > bestGain) {
+                    bestGain = gain;
+                    bestEnd = from + dy * SCREEN_WIDTH + dx;
+                }
+            }
+        }
+        return {bestGain, bestEnd};
     }
 
     // The line from x,y (reversed: to x,y) that covers the most pixels
@@ -392,7 +518,8 @@ struct Layer {
         // gains of lines only fall as pixels are drawn, so one whose gain
         // is as it was is still the best.
         auto search = [&](std::pair<int, int> from, bool reversed) {
-            const auto near = bestLine(from.first, from.second, colour, std::min(NEAR, window), reversed, true);
+            const auto near = window >= NEAR ? bestNearLine(from.first, from.second, colour, reversed)
+                                             : bestLine(from.first, from.second, colour, window, reversed, true);
             return near.first >= NEAR - 2 && window > NEAR
                 ? bestLine(from.first, from.second, colour, window, reversed, false, near)
                 : near;
@@ -522,7 +649,7 @@ struct Layer {
             changed.clear();
             if (queue.empty())
                 break;
-            const std::size_t best = std::get<2>(queue.top());
+            const std::size_t best = queue.top() & 0xFFFF;
             if (regions[best].done || queue.top() != queueKey(best)) {
                 queue.pop();
                 continue;
