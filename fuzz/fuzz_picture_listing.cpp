@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (char c : listing)
         lines += c == '\n' ? 1 : 0;
     int last = 0;
-    for (const PictureProblem& problem : picture.problems) {
+    for (const listing::Problem& problem : picture.problems) {
         if (problem.line < 2 || problem.line > lines || problem.line < last || problem.reason.empty())
             std::abort();
         last = problem.line;

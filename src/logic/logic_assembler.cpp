@@ -13,10 +13,16 @@
 #include <map>
 #include <optional>
 
+#include "listing/listing_text.h"
 #include "logic/logic_commands.h"
 #include "logic/logic_decoder.h"
 #include "logic/logic_messages.h"
 #include "text/text_cipher.h"
+
+using listing::hexByte;
+using listing::hexValue;
+using listing::isDigit;
+using listing::isLetter;
 
 namespace {
 
@@ -33,23 +39,12 @@ struct Token {
     int line = 0;
 };
 
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The tokens of one byte.
 const std::array<bool, 256> PUNCTUATION = [] {
     std::array<bool, 256> punctuation{};
     for (char c : {'(', ')', '{', '}', ';', ',', ':', '!', '-'})
         punctuation[static_cast<unsigned char>(c)] = true;
     return punctuation;
-}();
-
-// The bytes that end a run of plain text inside quotes.
-const std::array<bool, 256> STOPS_TEXT = [] {
-    std::array<bool, 256> stops{};
-    for (char c : {'"', '\\', '\n', '\r', '\0'})
-        stops[static_cast<unsigned char>(c)] = true;
-    return stops;
 }();
 
 // The bytes that go on a name after its first: letters, digits, _ and ".".
@@ -59,29 +54,11 @@ const std::array<bool, 256> IN_NAME = [] {
         in[static_cast<std::size_t>(c)] = isLetter(static_cast<char>(c)) || isDigit(static_cast<char>(c)) || c == '.';
     return in;
 }();
-int hexValue(char c)
-{
-    if (isDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string hexByte(unsigned b)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", b & 0xFF);
-    return text;
-}
-
 // A text as the listing writes it between its quotes.
 std::string shown(const std::string& bytes)
 {
     std::string out;
-    appendEscaped(out, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    listing::appendEscaped(out, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     return out;
 }
 
@@ -98,31 +75,27 @@ struct Head {
 Head readHead(std::string_view listing)
 {
     Head head;
-    std::string_view line = listing.substr(0, listing.find('\n'));
-    std::size_t first = line.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos || !startsWith(line.substr(first), "//"))
+    const std::optional<listing::Head> line = listing::readHead(listing);
+    if (!line)
         return head;
-    head.enciphered = line.find("messages (enciphered)") != std::string_view::npos;
-    if (line.find(", code cut at ") != std::string_view::npos ||
-        line.find(": no code (a file of ") != std::string_view::npos) {
+    const std::string_view summary = line->summary;
+    head.enciphered = summary.find("messages (enciphered)") != std::string_view::npos;
+    if (summary.find("code cut at ") != std::string_view::npos || startsWith(summary, "no code (a file of ")) {
         head.problem = "a listing of damaged code cannot be assembled";
         return head;
     }
-    // "// NAME: L bytes of code, K messages (...)"
-    const std::size_t mark = line.find(" bytes of code, ");
-    if (mark == std::string_view::npos)
+    // "L bytes of code, K messages (...)"
+    std::size_t at = 0;
+    while (at < summary.size() && isDigit(summary[at]))
+        at++;
+    if (at == 0 || !startsWith(summary.substr(at), " bytes of code, "))
         return head;
-    std::size_t start = mark;
-    while (start > 0 && isDigit(line[start - 1]))
-        start--;
-    if (start == mark || start < 2 || line.substr(start - 2, 2) != ": ")
-        return head;
-    std::size_t at = mark + std::string_view(" bytes of code, ").size();
+    at += std::string_view(" bytes of code, ").size();
     long long count = 0;
-    std::size_t digits = at;
-    for (; digits < line.size() && isDigit(line[digits]); digits++)
-        count = std::min(MOST, count * 10 + (line[digits] - '0'));
-    if (digits == at || !startsWith(line.substr(digits), " messages ("))
+    const std::size_t digits = at;
+    for (; at < summary.size() && isDigit(summary[at]); at++)
+        count = std::min(MOST, count * 10 + (summary[at] - '0'));
+    if (at == digits || !startsWith(summary.substr(at), " messages ("))
         return head;
     head.count = count;
     if (count > 255)
@@ -373,46 +346,12 @@ private:
 
     void quoted(Token& t)
     {
-        const std::size_t start = pos_++;
+        const std::size_t start = pos_;
         t.kind = Token::TEXT;
         t.text = texts_.size();
-        std::string& text = texts_.emplace_back();
-        while (true) {
-            // The plain bytes up to the next one that needs a look, at once.
-            const std::size_t run = pos_;
-            const char* const data = in_.data();
-            std::size_t at = pos_;
-            while (at < in_.size() && !STOPS_TEXT[static_cast<unsigned char>(data[at])])
-                at++;
-            pos_ = at;
-            text.append(data + run, at - run);
-            if (pos_ >= in_.size() || in_[pos_] == '\n' || in_[pos_] == '\r')
-                return problem(t, "the line ends inside a quoted text");
-            const char c = in_[pos_++];
-            if (c == '"')
-                break;
-            if (c == '\0')
-                return problem(t, "a quoted text cannot hold \\x00");
-            const char e = pos_ < in_.size() ? in_[pos_] : '\n';
-            if (e == '"' || e == '\\') {
-                text += e;
-                pos_++;
-            } else if (e == 'n') {
-                text += '\n';
-                pos_++;
-            } else if (e == 'x' && pos_ + 2 < in_.size() && hexValue(in_[pos_ + 1]) >= 0 &&
-                hexValue(in_[pos_ + 2]) >= 0) {
-                const int value = hexValue(in_[pos_ + 1]) * 16 + hexValue(in_[pos_ + 2]);
-                if (value == 0)
-                    return problem(t, "a quoted text cannot hold \\x00");
-                text += static_cast<char>(value);
-                pos_ += 3;
-            } else if (e == '\n' || e == '\r') {
-                return problem(t, "the line ends inside a quoted text");
-            } else {
-                return problem(t, "unknown escape \\" + std::string(1, e) + " in a quoted text");
-            }
-        }
+        std::string reason;
+        if (!listing::readQuoted(in_, pos_, texts_.emplace_back(), reason))
+            return problem(t, std::move(reason));
         t.source = in_.substr(start, pos_ - start);
     }
 

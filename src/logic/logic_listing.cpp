@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "listing/listing_text.h"
 #include "logic/logic_commands.h"
 #include "logic/logic_decoder.h"
 #include "logic/logic_messages.h"
@@ -46,7 +47,7 @@ std::string address(long long value)
 void appendQuoted(std::string& text, std::span<const std::uint8_t> bytes)
 {
     text += '"';
-    appendEscaped(text, bytes);
+    listing::appendEscaped(text, bytes);
     text += '"';
 }
 
@@ -268,7 +269,7 @@ LogicListing listLogic(
     Output out{listing.text, write};
     const long long size = static_cast<long long>(logic.size());
     if (size < 2) {
-        listing.text = "// " + std::string(fileName) + ": no code (a file of " + std::to_string(size) + " bytes)\n";
+        listing.text = listing::headLine(fileName, "no code (a file of " + std::to_string(size) + " bytes)");
         listing.damaged = true;
         out.flush(true);
         listing.stopped = out.stopped;
@@ -281,13 +282,13 @@ LogicListing listLogic(
 
     // Listings run to about ten times the size of the code.
     listing.text.reserve(write ? 65536 + 256 : static_cast<std::size_t>(16 * size + 256));
-    listing.text += "// " + std::string(fileName) + ": " + std::to_string(codeLength) + " bytes of code, " +
-        std::to_string(messages.count) + " messages (" + (messages.enciphered ? "enciphered" : "plain") + ")";
+    std::string summary = std::to_string(codeLength) + " bytes of code, " + std::to_string(messages.count) +
+        " messages (" + (messages.enciphered ? "enciphered" : "plain") + ")";
     if (cut) {
-        listing.text += ", code cut at " + std::to_string(size - 2) + " of " + std::to_string(codeLength) + " bytes";
+        summary += ", code cut at " + std::to_string(size - 2) + " of " + std::to_string(codeLength) + " bytes";
         listing.damaged = true;
     }
-    listing.text += "\n";
+    listing.text += listing::headLine(fileName, summary);
 
     // The walk, with a stack of the blocks open instead of recursion.
     // The texts of the lines that list no instruction, one after the other

@@ -36,26 +36,6 @@ void convertLogicMessages(std::uint8_t* logBuf, int logLen)
         decryptText(reinterpret_cast<char*>(logBuf + layout.textStart), static_cast<long>(end - layout.textStart));
 }
 
-void appendEscaped(std::string& text, std::span<const std::uint8_t> bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    text.reserve(text.size() + bytes.size());
-    for (std::uint8_t b : bytes) {
-        if (b == '"' || b == '\\') {
-            text += '\\';
-            text += static_cast<char>(b);
-        } else if (b == 0x0A) {
-            text += "\\n";
-        } else if (b < 0x20 || b >= 0x7F) {
-            text += "\\x";
-            text += digits[b >> 4];
-            text += digits[b & 0x0F];
-        } else {
-            text += static_cast<char>(b);
-        }
-    }
-}
-
 long long Messages::start(int k) const
 {
     if (k < 1 || k > count)

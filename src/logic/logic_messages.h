@@ -30,11 +30,6 @@ MessageSection readMessageSection(std::span<const std::uint8_t> logic);
 // ciphered up to the end only.
 void convertLogicMessages(std::uint8_t* logBuf, int logLen);
 
-// A message's text as a listing writes it between its quotes: the quote and
-// the backslash escaped, a line feed as \n, every other byte outside 0x20
-// to 0x7E as \xHH. Appended to text.
-void appendEscaped(std::string& text, std::span<const std::uint8_t> bytes);
-
 // The messages as a reader takes them: the text in the reading, plain or
 // deciphered, that fits it.
 struct Messages {

@@ -15,7 +15,8 @@
 // command does, for the plots after it.
 #include "picture/picture_assembler.h"
 
-#include <cctype>
+#include <algorithm>
+#include <optional>
 
 #include "picture/picture_format.h"
 
@@ -23,40 +24,9 @@ using namespace picture;
 
 namespace {
 
-std::vector<std::string_view> wordsOf(std::string_view line)
-{
-    std::vector<std::string_view> words;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        while (at < line.size() && std::isspace(static_cast<unsigned char>(line[at])))
-            at++;
-        std::size_t end = at;
-        while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end])))
-            end++;
-        if (end > at)
-            words.push_back(line.substr(at, end - at));
-        at = end;
-    }
-    return words;
-}
-
-// A decimal number of at most 4 digits; false for anything else.
-bool number(std::string_view text, int& value)
-{
-    if (text.empty() || text.size() > 4)
-        return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
-    }
-    return true;
-}
-
 struct Assembler {
     std::vector<std::uint8_t> out;
-    std::vector<PictureProblem> problems;
+    std::vector<listing::Problem> problems;
     int lineNumber = 0;
     int pen = 0;
 
@@ -70,7 +40,7 @@ struct Assembler {
     {
         int n = 0;
         const int last = isX ? LAST_X : LAST_Y;
-        if (!number(text, n))
+        if (!listing::smallNumber(text, n))
             return fail(std::string("expected ") + (isX ? "an x" : "a y") + ", not \"" + std::string(text) + "\"");
         if (n > last)
             return fail(std::string(isX ? "x " : "y ") + std::to_string(n) + " is off the screen: 0 to " +
@@ -99,7 +69,7 @@ struct Assembler {
         negative = !text.empty() && text[0] == '-';
         if (!text.empty() && (text[0] == '-' || text[0] == '+'))
             text.remove_prefix(1);
-        if (!number(text, magnitude))
+        if (!listing::smallNumber(text, magnitude))
             return fail("expected a step dx,dy such as +3,-2, not \"" + std::string(text) + "\"");
         if (magnitude > most)
             return false;
@@ -136,7 +106,7 @@ struct Assembler {
             return true;
         }
         int c = 0;
-        if (!number(text, c))
+        if (!listing::smallNumber(text, c))
             return fail("expected a colour 0 to 15 or off, not \"" + std::string(text) + "\"");
         if (c > 15)
             return fail("colour " + std::to_string(c) + " is above 15");
@@ -148,7 +118,7 @@ struct Assembler {
     bool penOf(const std::vector<std::string_view>& words, std::vector<std::uint8_t>& bytes)
     {
         int size = 0;
-        if (words.size() != 4 || !number(words[1], size) || size > 7 ||
+        if (words.size() != 4 || !listing::smallNumber(words[1], size) || size > 7 ||
             (words[2] != "circle" && words[2] != "rectangle") || (words[3] != "solid" && words[3] != "splatter"))
             return fail("expected pen SIZE circle|rectangle solid|splatter, SIZE 0 to 7");
         const int code =
@@ -174,7 +144,7 @@ struct Assembler {
             }
             if (splatter) {
                 int texture = 0;
-                if (!number(item.substr(0, colon), texture) || texture >= FIRST_COMMAND) {
+                if (!listing::smallNumber(item.substr(0, colon), texture) || texture >= FIRST_COMMAND) {
                     ok = fail("a texture is 0 to 239, not \"" + std::string(item.substr(0, colon)) + "\"");
                     continue;
                 }
@@ -267,14 +237,11 @@ struct Assembler {
 
 bool isPictureListing(std::string_view listing)
 {
-    constexpr std::string_view HEAD = "// PICTURE.";
-    if (listing.substr(0, HEAD.size()) != HEAD)
+    const std::optional<listing::Head> head = listing::readHead(listing);
+    constexpr std::string_view TYPE = "PICTURE.";
+    if (!head || head->name.substr(0, TYPE.size()) != TYPE || head->name.size() == TYPE.size())
         return false;
-    std::size_t at = HEAD.size();
-    const std::size_t digits = at;
-    while (at < listing.size() && listing[at] >= '0' && listing[at] <= '9')
-        at++;
-    return at > digits && at < listing.size() && listing[at] == ':';
+    return std::all_of(head->name.begin() + TYPE.size(), head->name.end(), listing::isDigit);
 }
 
 AssembledPicture assemblePicture(std::string_view listing)
@@ -284,13 +251,10 @@ AssembledPicture assemblePicture(std::string_view listing)
         std::size_t end = listing.find('\n', start);
         if (end == std::string_view::npos)
             end = listing.size();
-        std::string_view line = listing.substr(start, end - start);
+        const std::string_view line = listing.substr(start, end - start);
         start = end + 1;
         assembler.lineNumber++;
-        const std::size_t comment = line.find("//");
-        if (comment != std::string_view::npos)
-            line = line.substr(0, comment);
-        const std::vector<std::string_view> words = wordsOf(line);
+        const std::vector<std::string_view> words = listing::wordsOf(listing::withoutComment(line));
         if (words.empty())
             continue;
         std::vector<std::uint8_t> bytes;

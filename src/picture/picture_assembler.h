@@ -2,18 +2,14 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
-struct PictureProblem {
-    int line = 0;  // counted from 1
-    std::string reason;
-};
+#include "listing/listing_text.h"
 
 struct AssembledPicture {
     std::vector<std::uint8_t> bytes;  // the PICTURE file, when problems is empty
-    std::vector<PictureProblem> problems;
+    std::vector<listing::Problem> problems;
 };
 
 // Whether the listing's head line is a picture listing's: "// PICTURE.N:".

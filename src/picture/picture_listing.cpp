@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/report.h"
+#include "listing/listing_text.h"
 #include "picture/picture_format.h"
 
 using namespace picture;
@@ -214,13 +215,11 @@ PictureListing listPicture(std::span<const std::uint8_t> picture, std::string_vi
     lister.bytes = picture;
     lister.run();
     PictureListing listing;
-    listing.text = "// " + std::string(fileName) + ": " + groupedNumber(lister.commands) + " command" +
-        (lister.commands == 1 ? "" : "s") + ", " + groupedNumber(picture.size()) + " byte" +
-        (picture.size() == 1 ? "" : "s");
+    std::string summary = groupedNumber(lister.commands) + " command" + (lister.commands == 1 ? "" : "s") + ", " +
+        groupedNumber(picture.size()) + " byte" + (picture.size() == 1 ? "" : "s");
     if (lister.rawLines > 0)
-        listing.text +=
-            ", " + groupedNumber(lister.rawLines) + " line" + (lister.rawLines == 1 ? "" : "s") + " of bytes";
-    listing.text += "\n" + lister.body;
+        summary += ", " + groupedNumber(lister.rawLines) + " line" + (lister.rawLines == 1 ? "" : "s") + " of bytes";
+    listing.text = listing::headLine(fileName, summary) + lister.body;
     listing.damaged = lister.rawLines > 0;
     return listing;
 }

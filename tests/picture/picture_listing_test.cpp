@@ -139,7 +139,7 @@ TEST(PictureListing, EveryProblemIsALine)
     const AssembledPicture back = assemblePicture(listing);
     EXPECT_TRUE(back.bytes.empty()) << "nothing written";
     std::vector<std::string> got;
-    for (const PictureProblem& problem : back.problems)
+    for (const listing::Problem& problem : back.problems)
         got.push_back(std::to_string(problem.line) + ": " + problem.reason);
     const std::vector<std::string> expected = {
         "2: colour 16 is above 15",

@@ -17,6 +17,7 @@
 #include "common/resource_names.h"
 #include "image/png_reader.h"
 #include "image/png_writer.h"
+#include "listing/listing_text.h"
 #include "logic/logic_assembler.h"
 #include "logic/logic_listing.h"
 #include "picture/picture_assembler.h"
@@ -297,8 +298,8 @@ void assembleListingFile(const Job& job, Outcome& outcome)
         if (!picture.problems.empty()) {
             failWith(outcome, "");
             outcome.error.clear();
-            for (const PictureProblem& problem : picture.problems)
-                outcome.error += errorLine(job.name + ":" + std::to_string(problem.line) + ": " + problem.reason);
+            for (const listing::Problem& problem : picture.problems)
+                outcome.error += errorLine(listing::problemLine(job.name, problem));
             return;
         }
         if (job.keep || writeWhole(job.stem, picture.bytes.data(), picture.bytes.size(), outcome))
@@ -307,7 +308,7 @@ void assembleListingFile(const Job& job, Outcome& outcome)
     }
     const AssembledLogic logic = assembleLogic(listing, TEXT_KEY);
     if (!logic.ok) {
-        failWith(outcome, job.name + ":" + std::to_string(logic.line) + ": " + logic.reason);
+        failWith(outcome, listing::problemLine(job.name, {logic.line, logic.reason}));
         return;
     }
     if (job.keep || writeWhole(job.stem, logic.bytes.data(), logic.bytes.size(), outcome))

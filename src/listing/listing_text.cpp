@@ -1,0 +1,178 @@
+#include "listing/listing_text.h"
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+
+namespace listing {
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexValue(char c)
+{
+    if (isDigit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string hexByte(unsigned b)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", b & 0xFF);
+    return text;
+}
+
+std::string headLine(std::string_view name, std::string_view summary)
+{
+    std::string line = "// ";
+    line.append(name);
+    line += ": ";
+    line.append(summary);
+    line += '\n';
+    return line;
+}
+
+std::optional<Head> readHead(std::string_view listing)
+{
+    std::string_view line = listing.substr(0, listing.find('\n'));
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos || line.substr(first, 3) != "// ")
+        return std::nullopt;
+    line.remove_prefix(first + 3);
+    const std::size_t colon = line.find(": ");
+    if (colon == 0 || colon == std::string_view::npos)
+        return std::nullopt;
+    std::string_view summary = line.substr(colon + 2);
+    if (!summary.empty() && summary.back() == '\r')
+        summary.remove_suffix(1);
+    return Head{line.substr(0, colon), summary};
+}
+
+std::string problemLine(std::string_view file, const Problem& problem)
+{
+    std::string line(file);
+    line += ':';
+    line += std::to_string(problem.line);
+    line += ": ";
+    line += problem.reason;
+    return line;
+}
+
+std::string_view withoutComment(std::string_view line) { return line.substr(0, line.find("//")); }
+
+std::vector<std::string_view> wordsOf(std::string_view line)
+{
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && std::isspace(static_cast<unsigned char>(line[at])))
+            at++;
+        std::size_t end = at;
+        while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end])))
+            end++;
+        if (end > at)
+            words.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+bool smallNumber(std::string_view text, int& value)
+{
+    if (text.empty() || text.size() > 4)
+        return false;
+    value = 0;
+    for (char c : text) {
+        if (!isDigit(c))
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+void appendEscaped(std::string& text, std::span<const std::uint8_t> bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    text.reserve(text.size() + bytes.size());
+    for (std::uint8_t b : bytes) {
+        if (b == '"' || b == '\\') {
+            text += '\\';
+            text += static_cast<char>(b);
+        } else if (b == 0x0A) {
+            text += "\\n";
+        } else if (b < 0x20 || b >= 0x7F) {
+            text += "\\x";
+            text += digits[b >> 4];
+            text += digits[b & 0x0F];
+        } else {
+            text += static_cast<char>(b);
+        }
+    }
+}
+
+namespace {
+
+// The bytes that end a run of plain text inside quotes.
+const std::array<bool, 256> STOPS_TEXT = [] {
+    std::array<bool, 256> stops{};
+    for (char c : {'"', '\\', '\n', '\r', '\0'})
+        stops[static_cast<unsigned char>(c)] = true;
+    return stops;
+}();
+
+}  // namespace
+
+bool readQuoted(std::string_view in, std::size_t& at, std::string& text, std::string& reason)
+{
+    std::size_t pos = at + 1;
+    while (true) {
+        // The plain bytes up to the next one that needs a look, at once.
+        const std::size_t run = pos;
+        while (pos < in.size() && !STOPS_TEXT[static_cast<unsigned char>(in[pos])])
+            pos++;
+        text.append(in.data() + run, pos - run);
+        if (pos >= in.size() || in[pos] == '\n' || in[pos] == '\r') {
+            reason = "the line ends inside a quoted text";
+            return false;
+        }
+        const char c = in[pos++];
+        if (c == '"')
+            break;
+        if (c == '\0') {
+            reason = "a quoted text cannot hold \\x00";
+            return false;
+        }
+        const char e = pos < in.size() ? in[pos] : '\n';
+        if (e == '"' || e == '\\') {
+            text += e;
+            pos++;
+        } else if (e == 'n') {
+            text += '\n';
+            pos++;
+        } else if (e == 'x' && pos + 2 < in.size() && hexValue(in[pos + 1]) >= 0 && hexValue(in[pos + 2]) >= 0) {
+            const int value = hexValue(in[pos + 1]) * 16 + hexValue(in[pos + 2]);
+            if (value == 0) {
+                reason = "a quoted text cannot hold \\x00";
+                return false;
+            }
+            text += static_cast<char>(value);
+            pos += 3;
+        } else if (e == '\n' || e == '\r') {
+            reason = "the line ends inside a quoted text";
+            return false;
+        } else {
+            reason = "unknown escape \\" + std::string(1, e) + " in a quoted text";
+            return false;
+        }
+    }
+    at = pos;
+    return true;
+}
+
+}  // namespace listing

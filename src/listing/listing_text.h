@@ -1,0 +1,60 @@
+// What every listing shares, whatever it lists: its head line, the lines
+// that report its problems, its words, numbers and comments, and quoted
+// texts with their escapes. The listings and assemblers of each format
+// build on these.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace listing {
+
+bool isLetter(char c);  // a to z, A to Z and _
+bool isDigit(char c);
+int hexValue(char c);          // 0 to 15, or -1 for no hexadecimal digit
+std::string hexByte(unsigned b);  // "0x1F"
+
+// A listing's first line: "// NAME: SUMMARY" and a line feed, such as
+// "// PICTURE.3: 57 commands, 1,234 bytes".
+std::string headLine(std::string_view name, std::string_view summary);
+
+struct Head {
+    std::string_view name;     // PICTURE.3
+    std::string_view summary;  // what follows ": ", to the end of the line
+};
+
+// The head line of a listing, blanks before it allowed; none when its first
+// line is not one.
+std::optional<Head> readHead(std::string_view listing);
+
+// A problem of a listing, and the line that reports it: "FILE:LINE: reason".
+struct Problem {
+    int line = 0;  // counted from 1
+    std::string reason;
+};
+std::string problemLine(std::string_view file, const Problem& problem);
+
+// A line without its comment, from "//" to its end.
+std::string_view withoutComment(std::string_view line);
+
+// The words of a line, split at blanks.
+std::vector<std::string_view> wordsOf(std::string_view line);
+
+// A decimal number of at most four digits; false for anything else.
+bool smallNumber(std::string_view text, int& value);
+
+// Bytes as a listing writes them between quotes: the quote and the
+// backslash escaped, a line feed as \n, every other byte outside 0x20 to
+// 0x7E as \xHH. Appended to text.
+void appendEscaped(std::string& text, std::span<const std::uint8_t> bytes);
+
+// The quoted text whose opening quote is in[at], read back: its bytes
+// appended to text and at moved past the closing quote; or false, with the
+// reason (the line ends inside it, an unknown escape, \x00).
+bool readQuoted(std::string_view in, std::size_t& at, std::string& text, std::string& reason);
+
+}  // namespace listing
