@@ -28,7 +28,12 @@ std::string priorityNote(int colour)
 
 std::string point(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
 
-std::string signedStep(int magnitude, bool negative) { return (negative ? "-" : "+") + std::to_string(magnitude); }
+std::string signedStep(int magnitude, bool negative)
+{
+    std::string step(1, negative ? '-' : '+');
+    step += std::to_string(magnitude);
+    return step;
+}
 
 struct Lister {
     std::span<const std::uint8_t> bytes;
@@ -76,7 +81,8 @@ struct Lister {
             for (std::size_t i = 0; i < data.size(); i += 2) {
                 if (!xOk(data[i]) || !yOk(data[i + 1]))
                     return false;
-                text += " " + point(data[i], data[i + 1]);
+                text += ;
+                text += point(data[i], data[i + 1]);
             }
             return true;
         }
@@ -86,11 +92,14 @@ struct Lister {
                 return true;
             if (data.size() < 2 || !xOk(data[0]) || !yOk(data[1]))
                 return false;
-            text += " " + point(data[0], data[1]);
+            text += ' ';
+            text += point(data[0], data[1]);
             for (std::size_t i = 2; i < data.size(); i++) {
                 const int d = data[i];
-                text +=
-                    " " + signedStep((d >> 4) & 7, (d & STEP_LEFT) != 0) + "," + signedStep(d & 7, (d & STEP_UP) != 0);
+                text += ' ';
+                text += signedStep((d >> 4) & 7, (d & STEP_LEFT) != 0);
+                text += ',';
+                text += signedStep(d & 7, (d & STEP_UP) != 0);
             }
             return true;
         }
@@ -101,12 +110,14 @@ struct Lister {
                 return true;
             if (data.size() < 2 || !xOk(data[0]) || !yOk(data[1]))
                 return false;
-            text += " " + point(data[0], data[1]);
+            text += ' ';
+            text += point(data[0], data[1]);
             bool vertical = command == Y_CORNER;
             for (std::size_t i = 2; i < data.size(); i++, vertical = !vertical) {
                 if (vertical ? !yOk(data[i]) : !xOk(data[i]))
                     return false;
-                text += " " + std::to_string(data[i]);
+                text += ' ';
+                text += std::to_string(data[i]);
             }
             return true;
         }
@@ -120,8 +131,12 @@ struct Lister {
                 const std::size_t at = splatter ? i + 1 : i;
                 if (!xOk(data[at]) || !yOk(data[at + 1]))
                     return false;
-                text +=
-                    " " + (splatter ? std::to_string(data[i]) + ":" : std::string()) + point(data[at], data[at + 1]);
+                text += ' ';
+                if (splatter) {
+                    text += std::to_string(data[i]);
+                    text += ':';
+                }
+                text += point(data[at], data[at + 1]);
             }
             return true;
         }
