@@ -81,7 +81,7 @@ struct Lister {
             for (std::size_t i = 0; i < data.size(); i += 2) {
                 if (!xOk(data[i]) || !yOk(data[i + 1]))
                     return false;
-                text += ;
+                text += ' ';
                 text += point(data[i], data[i + 1]);
             }
             return true;
