@@ -64,16 +64,15 @@ TEST(PictureImport, PixelExactOnEveryKindOfImage)
 TEST(PictureImport, PicturesOfLinesAndFillsAtMostTwiceTheirBytes)
 {
     // The fixture game's three scenes (lines and fills on both screens, one
-    // with a round brush and splattered bushes): at most twice their bytes
-    // in all.
+    // with a round brush and splattered bushes, one of lines that end on
+    // other lines): each at most twice its bytes.
     std::size_t fixture = 0;
-    std::size_t fixtureImported = 0;
     for (const auto& [name, bytes] : gw::fixtureGame().extracted)
         if (name.rfind("PICTURE/", 0) == 0) {
-            fixture += bytes.size();
-            fixtureImported += expectExact(drawn(bytes), name).size();
+            fixture++;
+            EXPECT_LE(expectExact(drawn(bytes), name).size(), 2 * bytes.size()) << name;
         }
-    EXPECT_LE(fixtureImported, 2 * fixture);
+    EXPECT_EQ(fixture, 3u);
     // The demo's rooms, drawn with lines and fills alone: each.
     const gw::Files demo = kt::readTree(KRO_DEMO_DIR);
     kt::TempDir dir;

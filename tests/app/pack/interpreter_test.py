@@ -388,6 +388,36 @@ def main():
         os.remove(os.path.join(imported, "PICTURE", "PICTURE.1"))
         run([render, "-c", "PICTURE/PICTURE.1.vis.png"], cwd=imported)
         screen = replay("game3", ["-s", "DEMO"], imported, "imported picture")
+
+        # The same drawing with dots of another colour on it, which the
+        # import plots with the smallest pen: the room shows with them.
+        dotted = os.path.join(work, "dotted")
+        shutil.copytree(layout, dotted)
+        drawing = os.path.join(dotted, "PICTURE", "PICTURE.1.vis.png")
+        edited = load_rgb(drawing)
+        pixels = edited.load()
+        for x, y in ((12, 8), (20, 14), (31, 9), (140, 10), (150, 24), (8, 60), (152, 70)):
+            pixels[x, y] = (0xFF, 0xFF, 0x55) if pixels[x, y] != (0xFF, 0xFF, 0x55) else (0xAA, 0x00, 0xAA)
+        edited.save(drawing)
+        os.remove(os.path.join(dotted, "PICTURE", "PICTURE.1"))
+        run([render, "-c", "PICTURE/PICTURE.1.vis.png"], cwd=dotted)
+        run([render, "-l", "PICTURE/PICTURE.1"], cwd=dotted)
+        with open(os.path.join(dotted, "PICTURE", "PICTURE.1.txt")) as listing:
+            if "\nplot " not in listing.read():
+                raise AssertionError("the dotted room's picture plots no dot")
+        screen.close()
+        game = os.path.join(work, "game4")
+        os.makedirs(game)
+        run([pack, "-s", "DEMO", "-o", game, dotted])
+        screen = Screen(game, os.path.join(work, "home-game4"))
+
+        def dotted_welcome(shot):
+            diffs = differences(shot, top, edited)
+            return is_message_box(shot, top, diffs), describe(diffs)
+        poll(screen, "dotted picture: room 1 with the welcome message", dotted_welcome)
+        screen.keys("key", "Return")
+        shot = poll(screen, "dotted picture: room 1 with the player on it", room_with_player(edited))
+        print("dotted picture: room 1 with its dots, plotted, as drawn: " + describe(differences(shot, top, edited)))
     except AssertionError as failure:
         print(f"FAILED: {failure}")
         return 1
