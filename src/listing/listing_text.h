@@ -15,7 +15,7 @@ namespace listing {
 
 bool isLetter(char c);  // a to z, A to Z and _
 bool isDigit(char c);
-int hexValue(char c);          // 0 to 15, or -1 for no hexadecimal digit
+int hexValue(char c);             // 0 to 15, or -1 for no hexadecimal digit
 std::string hexByte(unsigned b);  // "0x1F"
 
 // A listing's first line: "// NAME: SUMMARY" and a line feed, such as

@@ -377,8 +377,7 @@ struct Layer {
         int bestEnd = 0;
         for (int dy = std::max(-NEAR, -y); dy <= std::min(NEAR, SCREEN_HEIGHT - 1 - y); dy++) {
             const auto row = static_cast<std::size_t>(y + dy);
-            std::uint32_t bits =
-                (nearBits(leftRows[row], x - NEAR) | nearBits(edgeRows[colour & 15][row], x - NEAR)) &
+            std::uint32_t bits = (nearBits(leftRows[row], x - NEAR) | nearBits(edgeRows[colour & 15][row], x - NEAR)) &
                 ends[static_cast<std::size_t>(dy + NEAR)];
             while (bits != 0) {
                 const int dx = std::countr_zero(bits) - NEAR;
@@ -408,8 +407,8 @@ struct Layer {
     // still to draw, and of those the first other end in reading order: its
     // gain (0 for none) and that end. Only lines whose pixel next to x,y is
     // of the colour are tried.
-    std::pair<int, int> bestLine(
-        int x, int y, std::uint8_t colour, int window, bool reversed, bool toEdges, std::pair<int, int> best = {0, 0}) const
+    std::pair<int, int> bestLine(int x, int y, std::uint8_t colour, int window, bool reversed, bool toEdges,
+        std::pair<int, int> best = {0, 0}) const
     {
         std::array<bool, 9> open{};  // the neighbours of the colour, by (stepY + 1) * 3 + stepX + 1
         for (int stepY = -1; stepY <= 1; stepY++)
@@ -623,8 +622,8 @@ struct Layer {
                 at >= PIXELS - SCREEN_WIDTH;
             neighbours(at, [&](int next) { edge = edge || target[static_cast<std::size_t>(next)] != c; });
             if (edge)
-                edgeRows[c & 15][static_cast<std::size_t>(at / SCREEN_WIDTH)]
-                        [static_cast<std::size_t>(at % SCREEN_WIDTH / 64)] |= std::uint64_t{1} << (at % SCREEN_WIDTH % 64);
+                edgeRows[c & 15][static_cast<std::size_t>(at / SCREEN_WIDTH)][static_cast<std::size_t>(
+                    at % SCREEN_WIDTH / 64)] |= std::uint64_t{1} << (at % SCREEN_WIDTH % 64);
         }
         regions = regionsOf(target, base, canvas, owner);
         for (Region& region : regions)

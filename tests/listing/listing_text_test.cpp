@@ -14,7 +14,8 @@ TEST(ListingText, HeadLinesReadBackAsTheyAreWritten)
     };
     const Case cases[] = {
         {"// PICTURE.3: 57 commands, 1,234 bytes\nvisual 4\n", true, "PICTURE.3", "57 commands, 1,234 bytes"},
-        {"  // LOGIC.0: 2 bytes of code, 0 messages (plain)\r\n", true, "LOGIC.0", "2 bytes of code, 0 messages (plain)"},
+        {"  // LOGIC.0: 2 bytes of code, 0 messages (plain)\r\n", true, "LOGIC.0",
+            "2 bytes of code, 0 messages (plain)"},
         {"// MY ROOM: 1 command, 1 byte", true, "MY ROOM", "1 command, 1 byte"},
         {"// : nothing named\n", false, "", ""},
         {"//PICTURE.3: no blank after the slashes\n", false, "", ""},
@@ -56,10 +57,10 @@ TEST(ListingText, EveryByteButZeroComesBackThroughAQuotedText)
         const char* quoted;
         const char* reason;
     };
-    for (const Bad& bad : {Bad{"\"open", "the line ends inside a quoted text"},
-             Bad{"\"open\n\"", "the line ends inside a quoted text"},
-             Bad{"\"\\q\"", "unknown escape \\q in a quoted text"}, Bad{"\"\\x00\"", "a quoted text cannot hold \\x00"},
-             Bad{"\"\\x4\"", "unknown escape \\x in a quoted text"}}) {
+    for (const Bad& bad :
+        {Bad{"\"open", "the line ends inside a quoted text"}, Bad{"\"open\n\"", "the line ends inside a quoted text"},
+            Bad{"\"\\q\"", "unknown escape \\q in a quoted text"}, Bad{"\"\\x00\"", "a quoted text cannot hold \\x00"},
+            Bad{"\"\\x4\"", "unknown escape \\x in a quoted text"}}) {
         at = 0;
         text.clear();
         ASSERT_FALSE(listing::readQuoted(bad.quoted, at, text, reason)) << bad.quoted;
