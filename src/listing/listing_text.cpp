@@ -96,6 +96,34 @@ bool smallNumber(std::string_view text, int& value)
     return true;
 }
 
+std::size_t appendBytesLines(std::string& text, std::span<const std::uint8_t> bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += 16, lines++) {
+        text += "bytes";
+        for (std::size_t i = at; i < bytes.size() && i < at + 16; i++) {
+            text += ' ';
+            text += digits[bytes[i] >> 4];
+            text += digits[bytes[i] & 0x0F];
+        }
+        text += '\n';
+    }
+    return lines;
+}
+
+bool readBytesWords(std::span<const std::string_view> words, std::vector<std::uint8_t>& bytes, std::string& reason)
+{
+    for (std::string_view word : words) {
+        if (word.size() != 2 || hexValue(word[0]) < 0 || hexValue(word[1]) < 0) {
+            reason = "expected a byte in hexadecimal, 00 to FF, not \"" + std::string(word) + "\"";
+            return false;
+        }
+        bytes.push_back(static_cast<std::uint8_t>(hexValue(word[0]) * 16 + hexValue(word[1])));
+    }
+    return true;
+}
+
 void appendEscaped(std::string& text, std::span<const std::uint8_t> bytes)
 {
     static const char digits[] = "0123456789ABCDEF";

@@ -47,6 +47,15 @@ std::vector<std::string_view> wordsOf(std::string_view line);
 // A decimal number of at most four digits; false for anything else.
 bool smallNumber(std::string_view text, int& value);
 
+// Bytes a listing cannot say otherwise, as they stand: lines of "bytes"
+// and up to 16 bytes in hexadecimal ("bytes 0A F3 00"), appended to text;
+// the number of lines.
+std::size_t appendBytesLines(std::string& text, std::span<const std::uint8_t> bytes);
+
+// The bytes of such a line's words after "bytes", appended to bytes; or
+// false, with the reason, at the first word that is no byte.
+bool readBytesWords(std::span<const std::string_view> words, std::vector<std::uint8_t>& bytes, std::string& reason);
+
 // Bytes as a listing writes them between quotes: the quote and the
 // backslash escaped, a line feed as \n, every other byte outside 0x20 to
 // 0x7E as \xHH. Appended to text.

@@ -158,17 +158,9 @@ struct Assembler {
 
     bool rawBytes(const std::vector<std::string_view>& words, std::vector<std::uint8_t>& bytes)
     {
-        auto hexDigit = [](char c) {
-            return c >= '0' && c <= '9' ? c - '0'
-                : c >= 'A' && c <= 'F'  ? c - 'A' + 10
-                : c >= 'a' && c <= 'f'  ? c - 'a' + 10
-                                        : -1;
-        };
-        for (std::size_t i = 1; i < words.size(); i++) {
-            if (words[i].size() != 2 || hexDigit(words[i][0]) < 0 || hexDigit(words[i][1]) < 0)
-                return fail("expected a byte in hexadecimal, 00 to FF, not \"" + std::string(words[i]) + "\"");
-            bytes.push_back(static_cast<std::uint8_t>(hexDigit(words[i][0]) * 16 + hexDigit(words[i][1])));
-        }
+        std::string reason;
+        if (!listing::readBytesWords(std::span(words).subspan(1), bytes, reason))
+            return fail(reason);
         if (bytes.size() >= 2 && bytes[0] == SET_PEN)
             pen = bytes[1];
         return true;

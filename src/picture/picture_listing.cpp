@@ -2,7 +2,6 @@
 #include "picture/picture_listing.h"
 
 #include <array>
-#include <cstdio>
 #include <vector>
 
 #include "common/report.h"
@@ -52,17 +51,7 @@ struct Lister {
     // The bytes from..to as they stand, 16 a line.
     void raw(std::size_t from, std::size_t to)
     {
-        for (std::size_t at = from; at < to; at += 16) {
-            std::string text = "bytes";
-            for (std::size_t i = at; i < to && i < at + 16; i++) {
-                char hex[4];
-                std::snprintf(hex, sizeof hex, " %02X", bytes[i]);
-                text += hex;
-            }
-            body += text;
-            body += '\n';
-            rawLines++;
-        }
+        rawLines += listing::appendBytesLines(body, bytes.subspan(from, to - from));
     }
 
     // The words of a command with its data bytes, or false when they say

@@ -27,7 +27,10 @@
 #include "sound/sound_midi.h"
 #include "sound/sound_wav.h"
 #include "text/text_cipher.h"
+#include "view/view_assembler.h"
+#include "view/view_listing.h"
 #include "view/view_render.h"
+#include "view/view_write.h"
 
 namespace {
 
@@ -119,8 +122,18 @@ void renderViewFile(const Job& job, Outcome& outcome)
 
 void listFile(const Job& job, Outcome& outcome)
 {
-    // The one TYPE.N rule: PICTURE.N is a picture, every other name a logic.
-    if (resourceTypeOf(baseName(job.name)) != resourceTypeIndex("PICTURE")) {
+    // The one TYPE.N rule: PICTURE.N is a picture, VIEW.N a view, every
+    // other name a logic.
+    const int type = resourceTypeOf(baseName(job.name));
+    if (type == resourceTypeIndex("VIEW")) {
+        const ViewListing listing = listView(job.bytes, baseName(job.name));
+        if (job.keep ||
+            writeWhole(job.stem + ".txt", reinterpret_cast<const std::uint8_t*>(listing.text.data()),
+                listing.text.size(), outcome))
+            outcome = {listing.damaged ? "Done (damaged view data).\n" : "Done.\n", "", true};
+        return;
+    }
+    if (type != resourceTypeIndex("PICTURE")) {
         listLogicFile(job, outcome);
         return;
     }
@@ -281,6 +294,71 @@ void importPictureFile(const Job& job, Outcome& outcome)
     outcome = {"Done.\n", said, true};
 }
 
+// Each problem of a listing a line of its own, after Error.
+void failWithProblems(Outcome& outcome, const std::string& name, const std::vector<listing::Problem>& problems)
+{
+    failWith(outcome, "");
+    outcome.error.clear();
+    for (const listing::Problem& problem : problems)
+        outcome.error += errorLine(listing::problemLine(name, problem));
+}
+
+// A view listing assembled, its cels' images read from beside it: a name
+// in the listing's folder or below it, never outside.
+void assembleViewFile(const Job& job, std::string_view listing, Outcome& outcome)
+{
+    const std::filesystem::path folder = std::filesystem::path(job.name).parent_path();
+    long offPalette = 0;
+    const CelImageLoader load = [&](std::string_view name, CelImage& cel, std::string& why) {
+        const std::filesystem::path relative(name);
+        bool inside = !name.empty() && relative.is_relative() && !relative.has_root_name();
+        for (const auto& part : relative)
+            inside = inside && part != "..";
+        if (!inside) {
+            why = std::string(name) + ": a cel's image is named from the listing's folder, without ..";
+            return false;
+        }
+        const std::string path = (folder / relative).string();
+        InputBytes bytes;
+        if (readWhole(path, static_cast<std::size_t>(LARGEST_INPUT), bytes, why) != ReadResult::WHOLE) {
+            why = path + ": cannot be read: " + why;
+            return false;
+        }
+        RgbaImage image;
+        if (!readPng(bytes, image, why)) {
+            why = path + ": " + why;
+            return false;
+        }
+        cel.width = image.width;
+        cel.height = image.height;
+        cel.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+        for (std::size_t i = 0; i < cel.pixels.size(); i++) {
+            const std::uint8_t* p = image.pixels.data() + 4 * i;
+            if (p[3] == 0) {
+                cel.pixels[i] = CEL_CLEAR;
+                continue;
+            }
+            const int colour = nearestColour(p[0], p[1], p[2]);
+            const PaletteColour& exact = egaPalette[static_cast<std::size_t>(colour)];
+            offPalette += exact.r != p[0] || exact.g != p[1] || exact.b != p[2] || p[3] != 0xFF ? 1 : 0;
+            cel.pixels[i] = static_cast<std::uint8_t>(colour);
+        }
+        return true;
+    };
+    const AssembledView view = assembleView(listing, load);
+    if (!view.problems.empty()) {
+        failWithProblems(outcome, job.name, view.problems);
+        return;
+    }
+    if (!job.keep && !writeWhole(job.stem, view.bytes.data(), view.bytes.size(), outcome))
+        return;
+    std::string said;
+    if (offPalette > 0)
+        said = errorLine(
+            job.name + ": " + std::to_string(offPalette) + " pixels outside the 16 colours took the nearest one");
+    outcome = {"Done.\n", said, true};
+}
+
 }  // namespace
 
 void assembleListingFile(const Job& job, Outcome& outcome)
@@ -296,14 +374,15 @@ void assembleListingFile(const Job& job, Outcome& outcome)
     if (isPictureListing(listing)) {
         const AssembledPicture picture = assemblePicture(listing);
         if (!picture.problems.empty()) {
-            failWith(outcome, "");
-            outcome.error.clear();
-            for (const listing::Problem& problem : picture.problems)
-                outcome.error += errorLine(listing::problemLine(job.name, problem));
+            failWithProblems(outcome, job.name, picture.problems);
             return;
         }
         if (job.keep || writeWhole(job.stem, picture.bytes.data(), picture.bytes.size(), outcome))
             outcome = {"Done.\n", "", true};
+        return;
+    }
+    if (isViewListing(listing)) {
+        assembleViewFile(job, listing, outcome);
         return;
     }
     const AssembledLogic logic = assembleLogic(listing, TEXT_KEY);
