@@ -110,62 +110,36 @@ const std::vector<Cel> TORCH = {
     {"..E....", "..EE...", ".ECEE..", ".E44CE.", "..444..", "...6...", "...6...", "...6...", "...6..."},
 };
 
-// A cel's bytes: width, height, the mirror and transparency byte, then per
-// row runs of one colour (at most 15 pixels each) and a 0; the transparent
-// pixels that end a row are left to the 0.
-Bytes celBytes(const Cel& art, std::uint8_t third)
+// A cel of the art, transparent colour 3 for its '.', with the home loop
+// and mirror bits of third.
+ViewCel celOf(const Cel& art, std::uint8_t third)
 {
     constexpr int TRANSPARENT_COLOUR = 3;
-    std::size_t width = 0;
+    ViewCel cel;
     for (const std::string& row : art)
-        width = std::max(width, row.size());
-    Bytes out = {static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(art.size()),
-        static_cast<std::uint8_t>(third | TRANSPARENT_COLOUR)};
-    for (std::string row : art) {
-        row.erase(row.find_last_not_of('.') + 1);
-        for (std::size_t x = 0; x < row.size();) {
-            std::size_t run = 1;
-            while (x + run < row.size() && row[x + run] == row[x] && run < 15)
-                run++;
-            int colour = row[x] == '.' ? TRANSPARENT_COLOUR : std::stoi(std::string(1, row[x]), nullptr, 16);
-            out.push_back(static_cast<std::uint8_t>(colour << 4 | static_cast<int>(run)));
-            x += run;
+        cel.width = std::max(cel.width, static_cast<int>(row.size()));
+    cel.height = static_cast<int>(art.size());
+    cel.third = static_cast<std::uint8_t>(third | TRANSPARENT_COLOUR);
+    for (const std::string& row : art)
+        for (int x = 0; x < cel.width; x++) {
+            const char c = x < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(x)] : '.';
+            cel.pixels.push_back(
+                c == '.' ? CEL_CLEAR : static_cast<std::uint8_t>(std::stoi(std::string(1, c), nullptr, 16)));
         }
-        out.push_back(0);
-    }
-    return out;
+    return cel;
 }
-
-namespace {
-
-void put16(Bytes& out, std::size_t value)
-{
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-}  // namespace
 
 // A view of one loop of cels; with mirrored, a second loop shares the first
 // loop's cels and shows them mirrored, as a figure that walks both ways.
 Bytes spriteView(const std::vector<Cel>& cels, bool mirrored)
 {
-    const std::size_t loops = mirrored ? 2 : 1;
-    const std::size_t loop = 5 + 2 * loops;
-    Bytes out = {0x01, 0x01, static_cast<std::uint8_t>(loops), 0x00, 0x00};
-    for (std::size_t i = 0; i < loops; i++)
-        put16(out, loop);
-    out.push_back(static_cast<std::uint8_t>(cels.size()));
-    Bytes celData;
-    std::size_t next = 1 + 2 * cels.size();
-    for (const Cel& cel : cels) {
-        put16(out, next);
-        Bytes bytes = celBytes(cel, mirrored ? 0x80 : 0x00);  // home loop 0
-        celData.insert(celData.end(), bytes.begin(), bytes.end());
-        next += bytes.size();
-    }
-    out.insert(out.end(), celData.begin(), celData.end());
-    return out;
+    ViewData view;
+    view.loops.resize(mirrored ? 2 : 1);
+    for (const Cel& cel : cels)
+        view.loops[0].cels.push_back(celOf(cel, mirrored ? 0x80 : 0x00));  // home loop 0
+    if (mirrored)
+        view.loops[1].sameAs = 0;
+    return writeView(view);
 }
 
 }  // namespace gw

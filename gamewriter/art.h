@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game_writer.h"
+#include "view/view_write.h"
 
 namespace gw {
 
@@ -25,9 +26,9 @@ extern const std::vector<Cel> WALKER;
 extern const std::vector<Cel> KEY;
 extern const std::vector<Cel> TORCH;
 
-// A cel's bytes: width, height, the mirror and transparency byte (third,
-// with the transparent colour added), then per row runs of one colour.
-Bytes celBytes(const Cel& art, std::uint8_t third);
+// A cel of the art for the view writer: '.' transparent (colour 3), third
+// its home loop and mirror bits.
+ViewCel celOf(const Cel& art, std::uint8_t third);
 // A view of one loop of cels; with mirrored, a second loop shares the first
 // loop's cels and shows them mirrored.
 Bytes spriteView(const std::vector<Cel>& cels, bool mirrored);

@@ -54,48 +54,21 @@ const Cel OPEN_DOOR = [] {
     return rows;
 }();
 
-void put16(Bytes& out, std::size_t value)
-{
-    out.push_back(static_cast<std::uint8_t>(value));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
 // A view of four loops, as an interpreter turns a walking figure: 0 right,
-// 1 left (loop 0's cels mirrored), 2 towards the viewer, 3 away.
+// 1 left (loop 0's cels mirrored: their home loop, 0, and the mirror bit),
+// 2 towards the viewer, 3 away.
 Bytes walkingView()
 {
-    const std::vector<const std::vector<Cel>*> blocks = {&WALKER, &FACING_DOWN, &FACING_UP};
-    // The header: version bytes, 4 loops, no description; then the loops'
-    // offsets, loops 0 and 1 sharing the first block.
-    Bytes out = {0x01, 0x01, 0x04, 0x00, 0x00};
-    std::vector<Bytes> loopBlocks;
-    for (std::size_t b = 0; b < blocks.size(); b++) {
-        const std::vector<Cel>& cels = *blocks[b];
-        Bytes block = {static_cast<std::uint8_t>(cels.size())};
-        Bytes celData;
-        std::size_t next = 1 + 2 * cels.size();
-        for (const Cel& cel : cels) {
-            put16(block, next);
-            // The first block's cels are mirrored in loop 1: their home
-            // loop, 0, in bits 4 to 6.
-            const Bytes bytes = celBytes(cel, b == 0 ? 0x80 : 0x00);
-            celData.insert(celData.end(), bytes.begin(), bytes.end());
-            next += bytes.size();
-        }
-        block.insert(block.end(), celData.begin(), celData.end());
-        loopBlocks.push_back(block);
-    }
-    std::size_t at = out.size() + 2 * 4;
-    std::vector<std::size_t> starts;
-    for (const Bytes& block : loopBlocks) {
-        starts.push_back(at);
-        at += block.size();
-    }
-    for (std::size_t start : {starts[0], starts[0], starts[1], starts[2]})
-        put16(out, start);
-    for (const Bytes& block : loopBlocks)
-        out.insert(out.end(), block.begin(), block.end());
-    return out;
+    ViewData view;
+    view.loops.resize(4);
+    for (const Cel& cel : WALKER)
+        view.loops[0].cels.push_back(celOf(cel, 0x80));
+    view.loops[1].sameAs = 0;
+    for (const Cel& cel : FACING_DOWN)
+        view.loops[2].cels.push_back(celOf(cel, 0x00));
+    for (const Cel& cel : FACING_UP)
+        view.loops[3].cels.push_back(celOf(cel, 0x00));
+    return writeView(view);
 }
 
 }  // namespace

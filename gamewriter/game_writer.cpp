@@ -1,6 +1,8 @@
 // The test-side game writer: builds game files for fixtures and the demo.
 #include "game_writer.h"
 
+#include "view/view_write.h"
+
 #include <algorithm>
 #include <fstream>
 #include <random>
@@ -11,6 +13,7 @@
 #include "gamefiles/directory.h"
 #include "text/text_cipher.h"
 #include "text/word_list.h"
+#include "view/view_write.h"
 
 namespace gw {
 
@@ -365,30 +368,36 @@ Bytes makeView(std::uint32_t seed, int cels)
 {
     std::mt19937 rng(seed);
     auto below = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
-    // Header: two loops, no description, both loops at offset 9.
-    Bytes out = {0x01, 0x01, 0x02, 0x00, 0x00, 0x09, 0x00, 0x09, 0x00};
-    std::size_t loop = out.size();
-    out.push_back(static_cast<std::uint8_t>(cels));
-    out.resize(out.size() + 2 * static_cast<std::size_t>(cels), 0);
+    // Two loops, loop 1 showing loop 0's cels mirrored; the rows coded in
+    // runs of any length and colour, a row ended early now and then, as no
+    // usual writer codes them.
+    std::vector<ViewPart> parts(2);
+    parts[0].kind = ViewPart::HEADER;
+    parts[1].kind = ViewPart::LOOP;
     for (int c = 0; c < cels; c++) {
-        std::size_t at = out.size() - loop;
-        out[loop + 1 + 2 * c] = static_cast<std::uint8_t>(at);
-        out[loop + 2 + 2 * c] = static_cast<std::uint8_t>(at >> 8);
+        ViewPart cel;
+        cel.kind = ViewPart::CEL;
         unsigned width = 4 + below(20);
         unsigned height = 4 + below(20);
         // Transparent colour 15, home loop 0, mirrored in the other loop.
-        out.insert(out.end(), {static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(height), 0x8F});
+        cel.bytes = {static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(height), 0x8F};
         for (unsigned row = 0; row < height; row++) {
             unsigned left = width;
             while (left > 0 && below(8) != 0) {
                 unsigned count = 1 + below(left < 15 ? left : 15);
-                out.push_back(static_cast<std::uint8_t>(below(16) << 4 | count));
+                cel.bytes.push_back(static_cast<std::uint8_t>(below(16) << 4 | count));
                 left -= count;
             }
-            out.push_back(0x00);
+            cel.bytes.push_back(0x00);
         }
+        parts.push_back(std::move(cel));
     }
-    return out;
+    ViewPart mirror;
+    mirror.kind = ViewPart::LOOP;
+    mirror.number = 1;
+    mirror.sameAs = 0;
+    parts.push_back(mirror);
+    return layOutView(parts).bytes;
 }
 
 Bytes makeText(std::uint32_t seed, std::size_t length)
