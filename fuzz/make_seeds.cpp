@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "art.h"
 #include "fixture_game.h"
 #include "game_writer.h"
 
@@ -78,6 +79,17 @@ int main(int argc, char** argv)
                                 "ycorner 1,1 2 3\nbytes F0 99\nend\n")));
     seed(folder, "fuzz_picture_import", "picture", gw::makePicture(4, 900));
     seed(folder, "fuzz_picture_import", "both screens", gw::hex("F0 02 F2 0A F6 10 10 90 90 10 90 F8 20 80 FF"));
+    // A view listing's fuzz: 0 and a view, or 1 and a listing.
+    for (const auto& [name, view] :
+        {std::pair{"view", gw::makeView(6, 3)}, std::pair{"sprite", gw::spriteView(gw::KEY, true)},
+            std::pair{"damaged", gw::hex("01 01 02 05 00 09 00 40 00 01 03 00 02 02 00 13 00 21")}}) {
+        gw::Bytes input = view;
+        input.insert(input.begin(), 0);
+        seed(folder, "fuzz_view_listing", name, input);
+    }
+    seed(folder, "fuzz_view_listing", "listing",
+        gw::bytesOf(std::string("\x01view 1 1\ndescription \"x\"\nloop 0\ncel 3x2 transparent 0 home 1 mirrored\n"
+                                "1'1.\n.2|.\ncel transparent 1 image \"a.png\"\nloop 1 same as 0\nbytes 00\n")));
     seed(folder, "fuzz_render_view", "view", gw::makeView(5, 4));
     seed(folder, "fuzz_render_view", "damaged", gw::hex("01 01 02 00 00 09 00 40 00 01 03 00 02 02 00 13 00 21"));
     for (const char* logic : {"LOGIC/LOGIC.0", "LOGIC/LOGIC.3", "LOGIC/LOGIC.4"})

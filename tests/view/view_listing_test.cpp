@@ -7,6 +7,8 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <random>
 
 #include "art.h"
@@ -272,6 +274,96 @@ TEST(ViewListing, EveryProblemIsALine)
     const AssembledView gap = assembleView("// VIEW.1: x\nview 1 1\nloop 1\n", nullptr);
     ASSERT_EQ(gap.problems.size(), 1u);
     EXPECT_EQ(gap.problems[0].reason, "loop 0 is missing");
+}
+
+// An RGBA PNG of width x height from a colour and an alpha for each pixel.
+void writeRgbaPng(const std::filesystem::path& path, int width, int height,
+    const std::function<std::array<std::uint8_t, 4>(int, int)>& colour)
+{
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            const std::array<std::uint8_t, 4> c = colour(x, y);
+            rgba.insert(rgba.end(), c.begin(), c.end());
+        }
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr), 0);
+}
+
+TEST(ViewListing, KroRenderListsAndAssemblesViews)
+{
+    // -l follows the TYPE.N name; the listing assembles back, also renamed.
+    kt::TempDir dir;
+    const Bytes view = gw::spriteView(gw::TORCH, true);
+    gw::writeFiles(dir.path, {{"VIEW/VIEW.4", view}});
+    kt::RunResult result = kt::runProgram(KRO_RENDER_BINARY, dir.path, {"-l", "VIEW/VIEW.4"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Rendering VIEW/VIEW.4... Done.\n");
+    gw::Files files = kt::readTree(dir.path);
+    const std::string listing = kt::text(files["VIEW/VIEW.4.txt"]);
+    EXPECT_EQ(listing, listView(view, "VIEW.4").text);
+    gw::writeFiles(dir.path, {{"TORCH.txt", files["VIEW/VIEW.4.txt"]}});
+    result = kt::runProgram(KRO_RENDER_BINARY, dir.path, {"-c", "TORCH.txt"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(kt::readTree(dir.path)["TORCH"] == view);
+
+    // A new loop whose cel is an image beside the listing: opaque pixels
+    // of the palette, one a little off it, fully transparent ones, and the
+    // cel's transparent colour.
+    writeRgbaPng(dir.path / "VIEW" / "flame.png", 3, 2, [](int x, int y) -> std::array<std::uint8_t, 4> {
+        if (y == 0)
+            return x == 1 ? std::array<std::uint8_t, 4>{0xFF, 0xFF, 0x55, 0xFF} : std::array<std::uint8_t, 4>{};
+        return x == 0 ? std::array<std::uint8_t, 4>{0xF0, 0x50, 0x50, 0xFF}  // near light red, 12
+            : x == 1  ? std::array<std::uint8_t, 4>{0x00, 0xAA, 0xAA, 0xFF}  // cyan, 3: the cel's transparent colour
+                      : std::array<std::uint8_t, 4>{0xAA, 0x00, 0x00, 0xFF};  // red, 4
+    });
+    std::string edited = listing;
+    edited += "loop 2\ncel transparent 3 image \"flame.png\"\n";
+    gw::writeFiles(dir.path, {{"VIEW/VIEW.4.txt", gw::bytesOf(edited)}});
+    result = kt::runProgram(KRO_RENDER_BINARY, dir.path, {"-c", "VIEW/VIEW.4.txt"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "kro-render: VIEW/VIEW.4.txt: 1 pixels outside the 16 colours took the nearest one\n");
+    const Bytes made = kt::readTree(dir.path)["VIEW/VIEW.4"];
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(made[2], 3) << "three loops";
+    // kro-render -v draws the new loop as the image is.
+    result = kt::runProgram(KRO_RENDER_BINARY, dir.path, {"-v", "-n", "VIEW/VIEW.4"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    kt::PngImage sheet;
+    ASSERT_TRUE(kt::readPng((dir.path / "VIEW" / "VIEW.4.cels.png").string(), sheet));
+    const ViewSheet drawn = renderView(made.data(), made.size());
+    ASSERT_EQ(sheet.width, drawn.width);
+    const int band = drawn.height - 2;  // the last band, 2 rows high
+    auto at = [&](int x, int y) { return sheet.indices[static_cast<std::size_t>((band + y) * sheet.width + x)]; };
+    EXPECT_EQ(at(0, 0), TRANSPARENT);
+    EXPECT_EQ(at(1, 0), 14);
+    EXPECT_EQ(at(2, 0), TRANSPARENT);
+    EXPECT_EQ(at(0, 1), 12);
+    EXPECT_EQ(at(1, 1), TRANSPARENT) << "the cel's transparent colour";
+    EXPECT_EQ(at(2, 1), 4);
+
+    // Problems: every one a FILE:LINE: reason line, nothing written; an
+    // image named outside the listing's folder is not read.
+    gw::writeFiles(dir.path,
+        {{"BAD.txt",
+            gw::bytesOf("// VIEW.9: broken\nview 1 1\nloop 0\n"
+                        "cel 2x1 transparent 0\n123\n"
+                        "cel transparent 0 image \"../secret.png\"\n"
+                        "cel 2x2 transparent 0 image \"VIEW/flame.png\"\n"
+                        "cel transparent 0 image \"missing.png\"\n")}});
+    result = kt::runProgram(KRO_RENDER_BINARY, dir.path, {"-c", "BAD.txt"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "Rendering BAD.txt... Error.\n");
+    EXPECT_EQ(result.err,
+        "kro-render: BAD.txt:5: a row of 3 pixels; the cel is 2 wide\n"
+        "kro-render: BAD.txt:6: ../secret.png: a cel's image is named from the listing's folder, without ..\n"
+        "kro-render: BAD.txt:7: VIEW/flame.png: an image of 3 x 2 pixels for a cel of 2 x 2\n"
+        "kro-render: BAD.txt:8: missing.png: cannot be read: No such file or directory\n");
+    EXPECT_EQ(kt::readTree(dir.path).count("BAD"), 0u);
 }
 
 }  // namespace
