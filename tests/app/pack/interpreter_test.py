@@ -314,6 +314,7 @@ def main():
 
         shot = poll(screen, "room 1 with the player on it", room_with_player(room1))
         print("room 1 as kro-render draws it, with the player: " + describe(differences(shot, top, room1)))
+        player_shot = shot
         if screenshot:
             shot.save(screenshot)
 
@@ -418,6 +419,42 @@ def main():
         screen.keys("key", "Return")
         shot = poll(screen, "dotted picture: room 1 with the player on it", room_with_player(edited))
         print("dotted picture: room 1 with its dots, plotted, as drawn: " + describe(differences(shot, top, edited)))
+
+        # The player recoloured in its view's listing (kro-render -l, the
+        # rows' red made green, kro-render -c): it walks in green.
+        def player_colours(shot):
+            diffs = differences(shot, top, room1)
+            seen = logical(shot, top)
+            red = sum(1 for x, y in diffs if near(seen[y][x], (0xAA, 0x00, 0x00)))
+            green = sum(1 for x, y in diffs if near(seen[y][x], (0x00, 0xAA, 0x00)))
+            return diffs, red, green
+        _, red, green = player_colours(player_shot)
+        if red < 5 or green > 0:
+            raise AssertionError(f"the demo's player shows {red} red and {green} green pixels: not the player known")
+        recoloured = os.path.join(work, "recoloured")
+        shutil.copytree(layout, recoloured)
+        run([render, "-l", "VIEW/VIEW.0"], cwd=recoloured)
+        listing_path = os.path.join(recoloured, "VIEW", "VIEW.0.txt")
+        with open(listing_path) as listing:
+            lines = listing.read().split("\n")
+        row_characters = set("0123456789ABCDEF.'|")
+        lines = [line.replace("4", "2") if line and set(line) <= row_characters else line for line in lines]
+        with open(listing_path, "w") as listing:
+            listing.write("\n".join(lines))
+        run([render, "-c", "VIEW/VIEW.0.txt"], cwd=recoloured)
+        screen.close()
+        game = os.path.join(work, "game5")
+        os.makedirs(game)
+        run([pack, "-s", "DEMO", "-o", game, recoloured])
+        screen = Screen(game, os.path.join(work, "home-game5"))
+        poll(screen, "recoloured player: room 1 with the welcome message", welcome)
+        screen.keys("key", "Return")
+
+        def green_player(shot):
+            diffs, red, green = player_colours(shot)
+            return is_player(diffs) and red == 0 and green >= 5, f"{describe(diffs)}; {red} red, {green} green"
+        shot = poll(screen, "recoloured player: room 1 with the player in green", green_player)
+        print("recoloured player: " + green_player(shot)[1])
     except AssertionError as failure:
         print(f"FAILED: {failure}")
         return 1
