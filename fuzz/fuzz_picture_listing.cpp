@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "listing_checks.h"
 #include "picture/picture_assembler.h"
 #include "picture/picture_listing.h"
 
@@ -42,18 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string listing =
         "// PICTURE.1: fuzzed\n" + std::string(reinterpret_cast<const char*>(rest.data()), rest.size());
     const AssembledPicture picture = assemblePicture(listing);
-    long lines = 1;
-    for (char c : listing)
-        lines += c == '\n' ? 1 : 0;
-    int last = 0;
-    for (const listing::Problem& problem : picture.problems) {
-        if (problem.line < 2 || problem.line > lines || problem.line < last || problem.reason.empty())
-            std::abort();
-        last = problem.line;
-    }
+    checkProblems(listing, picture.problems, !picture.bytes.empty());
     if (picture.problems.empty())
         roundTrip(picture.bytes);
-    else if (!picture.bytes.empty())
-        std::abort();
     return 0;
 }

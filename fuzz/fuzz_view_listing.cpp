@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "listing_checks.h"
 #include "view/view_assembler.h"
 #include "view/view_listing.h"
 
@@ -49,18 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     };
     const AssembledView view = assembleView(listing, load);
-    long lines = 1;
-    for (char c : listing)
-        lines += c == '\n' ? 1 : 0;
-    int last = 0;
-    for (const listing::Problem& problem : view.problems) {
-        if (problem.line < 2 || problem.line > lines || problem.line < last || problem.reason.empty())
-            std::abort();
-        last = problem.line;
-    }
+    checkProblems(listing, view.problems, !view.bytes.empty());
     if (view.problems.empty())
         roundTrip(view.bytes);
-    else if (!view.bytes.empty())
-        std::abort();
     return 0;
 }

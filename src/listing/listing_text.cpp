@@ -54,6 +54,15 @@ std::optional<Head> readHead(std::string_view listing)
     return Head{line.substr(0, colon), summary};
 }
 
+bool headNamesA(std::string_view listing, std::string_view type)
+{
+    const std::optional<Head> head = readHead(listing);
+    if (!head || head->name.size() <= type.size() + 1 || head->name.substr(0, type.size()) != type ||
+        head->name[type.size()] != '.')
+        return false;
+    return head->name.substr(type.size() + 1).find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 std::string problemLine(std::string_view file, const Problem& problem)
 {
     std::string line(file);

@@ -31,6 +31,10 @@ struct Head {
 // line is not one.
 std::optional<Head> readHead(std::string_view listing);
 
+// Whether the head line names a file TYPE.N (N digits): the kind of a
+// listing, whatever the file it is in is called.
+bool headNamesA(std::string_view listing, std::string_view type);
+
 // A problem of a listing, and the line that reports it: "FILE:LINE: reason".
 struct Problem {
     int line = 0;  // counted from 1

@@ -15,9 +15,6 @@
 // command does, for the plots after it.
 #include "picture/picture_assembler.h"
 
-#include <algorithm>
-#include <optional>
-
 #include "picture/picture_format.h"
 
 using namespace picture;
@@ -227,14 +224,7 @@ struct Assembler {
 
 }  // namespace
 
-bool isPictureListing(std::string_view listing)
-{
-    const std::optional<listing::Head> head = listing::readHead(listing);
-    constexpr std::string_view TYPE = "PICTURE.";
-    if (!head || head->name.substr(0, TYPE.size()) != TYPE || head->name.size() == TYPE.size())
-        return false;
-    return std::all_of(head->name.begin() + TYPE.size(), head->name.end(), listing::isDigit);
-}
+bool isPictureListing(std::string_view listing) { return listing::headNamesA(listing, "PICTURE"); }
 
 AssembledPicture assemblePicture(std::string_view listing)
 {

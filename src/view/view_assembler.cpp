@@ -274,14 +274,7 @@ struct Assembler {
 
 }  // namespace
 
-bool isViewListing(std::string_view listing)
-{
-    const std::optional<listing::Head> head = listing::readHead(listing);
-    constexpr std::string_view TYPE = "VIEW.";
-    if (!head || head->name.substr(0, TYPE.size()) != TYPE || head->name.size() == TYPE.size())
-        return false;
-    return head->name.substr(TYPE.size()).find_first_not_of("0123456789") == std::string_view::npos;
-}
+bool isViewListing(std::string_view listing) { return listing::headNamesA(listing, "VIEW"); }
 
 AssembledView assembleView(std::string_view listing, const CelImageLoader& loadImage)
 {

@@ -3,8 +3,8 @@
 // lines and fills; kro-render -c on PNG files and its errors.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
-#include <png.h>
 #include <random>
 
 #include "fixture_game.h"
@@ -13,6 +13,7 @@
 #include "kro_runner.h"
 #include "picture/picture_import.h"
 #include "picture/picture_listing.h"
+#include "png_reader.h"
 
 namespace {
 
@@ -94,18 +95,10 @@ TEST(PictureImport, PicturesOfLinesAndFillsAtMostTwiceTheirBytes)
 void writeRgbPng(
     const std::filesystem::path& path, int width, int height, const std::function<PaletteColour(int, int)>& colour)
 {
-    std::vector<std::uint8_t> rgb;
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++) {
-            const PaletteColour c = colour(x, y);
-            rgb.insert(rgb.end(), {c.r, c.g, c.b});
-        }
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr), 0);
+    ASSERT_TRUE(kt::writeRgbaPng(path.string(), width, height, [&](int x, int y) {
+        const PaletteColour c = colour(x, y);
+        return std::array<std::uint8_t, 4>{c.r, c.g, c.b, 0xFF};
+    }));
 }
 
 TEST(PictureImport, KroRenderMakesPicturesOfDrawings)

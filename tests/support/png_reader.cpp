@@ -62,4 +62,21 @@ bool readPng(const std::string& path, PngImage& image)
     return ok;
 }
 
+bool writeRgbaPng(
+    const std::string& path, int width, int height, const std::function<std::array<std::uint8_t, 4>(int, int)>& rgba)
+{
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            const std::array<std::uint8_t, 4> c = rgba(x, y);
+            pixels.insert(pixels.end(), c.begin(), c.end());
+        }
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
+}
+
 }  // namespace kt

@@ -1,7 +1,10 @@
-// Reads a PNG file back through libpng, for the renderer's tests.
+// Reads a PNG file back through libpng, for the renderer's tests; and
+// writes the drawings the import tests read.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,5 +25,10 @@ struct PngImage {
 };
 
 bool readPng(const std::string& path, PngImage& image);
+
+// Writes an 8-bit RGBA PNG of width x height, each pixel's red, green, blue
+// and alpha from rgba(x, y): a drawing as a paint program saves one.
+bool writeRgbaPng(
+    const std::string& path, int width, int height, const std::function<std::array<std::uint8_t, 4>(int, int)>& rgba);
 
 }  // namespace kt

@@ -4,8 +4,6 @@
 // problem of a listing is a line.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -276,24 +274,6 @@ TEST(ViewListing, EveryProblemIsALine)
     EXPECT_EQ(gap.problems[0].reason, "loop 0 is missing");
 }
 
-// An RGBA PNG of width x height from a colour and an alpha for each pixel.
-void writeRgbaPng(const std::filesystem::path& path, int width, int height,
-    const std::function<std::array<std::uint8_t, 4>(int, int)>& colour)
-{
-    std::vector<std::uint8_t> rgba;
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++) {
-            const std::array<std::uint8_t, 4> c = colour(x, y);
-            rgba.insert(rgba.end(), c.begin(), c.end());
-        }
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGBA;
-    ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr), 0);
-}
-
 TEST(ViewListing, KroRenderListsAndAssemblesViews)
 {
     // -l follows the TYPE.N name; the listing assembles back, also renamed.
@@ -314,7 +294,7 @@ TEST(ViewListing, KroRenderListsAndAssemblesViews)
     // A new loop whose cel is an image beside the listing: opaque pixels
     // of the palette, one a little off it, fully transparent ones, and the
     // cel's transparent colour.
-    writeRgbaPng(dir.path / "VIEW" / "flame.png", 3, 2, [](int x, int y) -> std::array<std::uint8_t, 4> {
+    kt::writeRgbaPng((dir.path / "VIEW" / "flame.png").string(), 3, 2, [](int x, int y) -> std::array<std::uint8_t, 4> {
         if (y == 0)
             return x == 1 ? std::array<std::uint8_t, 4>{0xFF, 0xFF, 0x55, 0xFF} : std::array<std::uint8_t, 4>{};
         return x == 0 ? std::array<std::uint8_t, 4>{0xF0, 0x50, 0x50, 0xFF}  // near light red, 12

@@ -66,7 +66,7 @@ const RenderMode MODES[] = {
         EARLIER_OUTPUTS, {}, renderPictureFile},
     {'v', true, VIEW_TYPE, "kro-render -v [-n] FILE...    views: FILE.cels.png", ".cels.png", EARLIER_OUTPUTS, {},
         renderViewFile},
-    {'l', false, -1, "kro-render -l FILE...         logics, pictures (PICTURE.N), views (VIEW.N): FILE.txt", ".txt",
+    {'l', false, -1, "kro-render -l FILE...         logics, PICTURE.N, VIEW.N: FILE.txt", ".txt",
         EARLIER_OUTPUTS, {}, listFile},
     {'s', false, SOUND_TYPE, "kro-render -s FILE...         sounds: FILE.mid", ".mid", EARLIER_OUTPUTS, {},
         convertSoundFile},
