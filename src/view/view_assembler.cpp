@@ -198,8 +198,10 @@ struct Assembler {
         if (words.empty())
             return;
         if (rowsLeft > 0) {
+            // A line of one word that is no part's is a row, good or not.
             const std::string_view first = words[0];
-            if (words.size() == 1 && first.find_first_not_of("0123456789ABCDEFabcdef.'|") == std::string_view::npos) {
+            if (words.size() == 1 && first != "view" && first != "loop" && first != "cel" && first != "bytes" &&
+                first != "description") {
                 rowsLeft--;
                 row(first);
                 return;

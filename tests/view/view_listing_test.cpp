@@ -229,10 +229,10 @@ TEST(ViewListing, EveryProblemIsALine)
                                 "loop 0\n"
                                 "cel 3x2 transparent 16\n"
                                 "cel 300x2 transparent 1\n"
-                                "cel 3x2 transparent 1 home 8\n"
+                                "cel 3x2 transparent 1 home 7\n"
                                 "1234\n"
                                 "1G1\n"
-                                "cel 2x2 transparent 0 sideways\n"
+                                "cel 2x2 transparent 0 home 8 sideways\n"
                                 "loop many\n"
                                 "cel 2x3 transparent 0\n"
                                 "11\n"
@@ -241,7 +241,8 @@ TEST(ViewListing, EveryProblemIsALine)
                                 "bytes 00 XY\n"
                                 "draw\n"
                                 "cel transparent 0\n"
-                                "cel transparent 0 image \"door.png\"\n";
+                                "cel transparent 0 image \"door.png\"\n"
+                                "cel 2x2 transparent 0 sideways\n";
     const AssembledView back = assembleView(listing, nullptr);
     EXPECT_TRUE(back.bytes.empty()) << "nothing written";
     std::vector<std::string> got;
@@ -251,10 +252,9 @@ TEST(ViewListing, EveryProblemIsALine)
         "2: a byte 256 is out of range 0-255",
         "4: a transparent colour 16 is out of range 0-15",
         "5: a width 300 is out of range 0-255",
-        "6: a home loop 8 is out of range 0-7",
-        "7: unknown line \"1234\"",
-        "8: unknown line \"1G1\"",
-        "9: unknown word \"sideways\" in a cel's line",
+        "7: a row of 4 pixels; the cel is 3 wide",
+        "8: a row's pixel is 0-9, A-F or ., not \"G\"",
+        "9: a home loop 8 is out of range 0-7",
         "10: expected a loop number, not \"many\"",
         "11: the cel has 2 rows fewer than its height",
         "14: expected the description in quotes",
@@ -262,6 +262,7 @@ TEST(ViewListing, EveryProblemIsALine)
         "16: unknown line \"draw\"",
         "17: a cel's line gives its size, WIDTHxHEIGHT, or an image",
         "18: a cel from an image (door.png) needs the listing's folder",
+        "19: unknown word \"sideways\" in a cel's line",
     };
     EXPECT_EQ(got, expected);
     // Rows of another width, and a view that cannot be laid out.
