@@ -234,10 +234,6 @@ struct Layer {
     std::vector<char> leaking = std::vector<char>(PIXELS, 0);  // whether a fill of its region leaks through it
     std::vector<char> left = std::vector<char>(PIXELS, 0);     // the pixels the lines being drawn still have to cover
     std::array<RowBits, SCREEN_HEIGHT> leftRows{};             // the same, by row
-    // The pixels of each colour next to a pixel of another (or the screen's
-    // edge), by row: a line may end on one, as a drawing's lines end on
-    // the lines and areas they meet.
-    std::array<std::array<RowBits, SCREEN_HEIGHT>, 16> edgeRows{};
     // The regions still to draw, the next on top: the fewest leaking
     // pixels; with none, the first; else the largest, and then the first:
     // the count, the size's complement and the index in one number. A
@@ -354,8 +350,7 @@ struct Layer {
         return fits ? gain : -1;
     }
 
-    // bestLine within NEAR, ending on pixels still to draw and on the
-    // colour's edges, by the tables.
+    // bestLine within NEAR, by the tables.
     std::pair<int, int> bestNearLine(int x, int y, std::uint8_t colour, bool reversed) const
     {
         const NearLines& tables = nearLines();
@@ -377,8 +372,7 @@ struct Layer {
         int bestEnd = 0;
         for (int dy = std::max(-NEAR, -y); dy <= std::min(NEAR, SCREEN_HEIGHT - 1 - y); dy++) {
             const auto row = static_cast<std::size_t>(y + dy);
-            std::uint32_t bits = (nearBits(leftRows[row], x - NEAR) | nearBits(edgeRows[colour & 15][row], x - NEAR)) &
-                ends[static_cast<std::size_t>(dy + NEAR)];
+            std::uint32_t bits = nearBits(leftRows[row], x - NEAR) & ends[static_cast<std::size_t>(dy + NEAR)];
             while (bits != 0) {
                 const int dx = std::countr_zero(bits) - NEAR;
                 bits &= bits - 1;
@@ -407,8 +401,8 @@ struct Layer {
     // still to draw, and of those the first other end in reading order: its
     // gain (0 for none) and that end. Only lines whose pixel next to x,y is
     // of the colour are tried.
-    std::pair<int, int> bestLine(int x, int y, std::uint8_t colour, int window, bool reversed, bool toEdges,
-        std::pair<int, int> best = {0, 0}) const
+    std::pair<int, int> bestLine(
+        int x, int y, std::uint8_t colour, int window, bool reversed, std::pair<int, int> best = {0, 0}) const
     {
         std::array<bool, 9> open{};  // the neighbours of the colour, by (stepY + 1) * 3 + stepX + 1
         for (int stepY = -1; stepY <= 1; stepY++)
@@ -425,11 +419,7 @@ struct Layer {
         const int x1 = std::min(SCREEN_WIDTH - 1, x + window);
         auto [bestGain, bestEnd] = best;
         for (int qy = std::max(0, y - window); qy <= std::min(SCREEN_HEIGHT - 1, y + window); qy++) {
-            const RowBits& leftRow = leftRows[static_cast<std::size_t>(qy)];
-            RowBits row = leftRow;
-            if (toEdges)
-                for (std::size_t w = 0; w < 3; w++)
-                    row[w] |= edgeRows[colour & 15][static_cast<std::size_t>(qy)][w];
+            const RowBits& row = leftRows[static_cast<std::size_t>(qy)];
             if ((row[0] | row[1] | row[2]) == 0)
                 continue;
             const RowBits ends = reachable(x, qy - y, x0, x1, reversed, live);
@@ -518,9 +508,9 @@ struct Layer {
         // is as it was is still the best.
         auto search = [&](std::pair<int, int> from, bool reversed) {
             const auto near = window >= NEAR ? bestNearLine(from.first, from.second, colour, reversed)
-                                             : bestLine(from.first, from.second, colour, window, reversed, true);
+                                             : bestLine(from.first, from.second, colour, window, reversed);
             return near.first >= NEAR - 2 && window > NEAR
-                ? bestLine(from.first, from.second, colour, window, reversed, false, near)
+                ? bestLine(from.first, from.second, colour, window, reversed, near)
                 : near;
         };
         auto stillAsItWas = [&](std::pair<int, int> from, std::pair<int, int> best, bool reversed) {
@@ -616,15 +606,6 @@ struct Layer {
 
     void draw(bool visual)
     {
-        for (int at = 0; at < PIXELS; at++) {
-            const std::uint8_t c = target[static_cast<std::size_t>(at)];
-            bool edge = at % SCREEN_WIDTH == 0 || at % SCREEN_WIDTH == SCREEN_WIDTH - 1 || at < SCREEN_WIDTH ||
-                at >= PIXELS - SCREEN_WIDTH;
-            neighbours(at, [&](int next) { edge = edge || target[static_cast<std::size_t>(next)] != c; });
-            if (edge)
-                edgeRows[c & 15][static_cast<std::size_t>(at / SCREEN_WIDTH)][static_cast<std::size_t>(
-                    at % SCREEN_WIDTH / 64)] |= std::uint64_t{1} << (at % SCREEN_WIDTH % 64);
-        }
         regions = regionsOf(target, base, canvas, owner);
         for (Region& region : regions)
             region.priority = priorityOf(region.pixels);

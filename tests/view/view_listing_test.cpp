@@ -204,7 +204,7 @@ TEST(ViewListing, TheLinesAPersonReads)
     edited.replace(edited.find("description \"A key\""), 19,
         "loop 2 // a new one\ncel 2x1 transparent 5\n5E\ndescription \"A small key // not a comment\"");
     const AssembledView back = assembleView(edited, nullptr);
-    ASSERT_TRUE(back.problems.empty()) << back.problems.front().line << ": " << back.problems.front().reason;
+    ASSERT_EQ(back.problems.size(), 0u) << (back.problems.empty() ? "" : back.problems.front().reason);
     const Bytes expected = gw::hex("01 01 03 21 00 0B 00 0B 00 18 00"  // three loops, the description at 33
                                    "01 03 00"                          // loop 0
                                    "05 02 80 11 C1 13 00 31 02 00"     // the changed row, coded the usual way
