@@ -101,6 +101,15 @@ int main(int argc, char** argv)
     seed(folder, "fuzz_gallery_page", "edited",
         gw::bytesOf("\x01// LOGIC.1: edited\n  Label2:\nnew.room(2);\nset.view(o1, 9);\nsound(255, f1);\n"
                     "goto(Label2);\ngoto(Label3);\ncall(07);\nload.view(3 );\nprint(\"</pre>&\");\n"));
+    // A sound listing's fuzz: 0 and a sound, or 1 and a listing.
+    for (const char* name : {"SOUND/SOUND.0", "SOUND/SOUND.1"}) {
+        gw::Bytes input = demo.extracted[name];
+        input.insert(input.begin(), 0);
+        seed(folder, "fuzz_sound_listing", std::string(name).substr(6).c_str(), input);
+    }
+    seed(folder, "fuzz_sound_listing", "listing",
+        gw::bytesOf("\x01voice 0 registers 00 80 90\n12 A4 0\n30 C#5=430 4\n20 rest 15\nend\nvoice 1 same as 0\n"
+                    "voice 3\n10 white 3 9 registers 00 00 F0\nbytes 00\nvoice 2\nend\n"));
     seed(folder, "fuzz_sound_midi", "tune", demo.extracted["SOUND/SOUND.0"]);
     seed(folder, "fuzz_sound_midi", "fanfare", demo.extracted["SOUND/SOUND.1"]);
     seed(folder, "fuzz_sound_wav", "tune", demo.extracted["SOUND/SOUND.0"]);

@@ -1,8 +1,6 @@
 // The test-side game writer: builds game files for fixtures and the demo.
 #include "game_writer.h"
 
-#include "view/view_write.h"
-
 #include <algorithm>
 #include <fstream>
 #include <random>
@@ -11,6 +9,7 @@
 #include "codecs/lzw.h"
 #include "codecs/picture.h"
 #include "gamefiles/directory.h"
+#include "sound/sound_write.h"
 #include "text/text_cipher.h"
 #include "text/word_list.h"
 #include "view/view_write.h"
@@ -340,28 +339,46 @@ Bytes toneNote(unsigned duration, unsigned divider, unsigned attenuation)
 {
     if (divider > 1023)
         throw std::invalid_argument("a tone divider has ten bits: " + std::to_string(divider) + " does not fit");
-    return {static_cast<std::uint8_t>(duration), static_cast<std::uint8_t>(duration >> 8),
-        static_cast<std::uint8_t>(divider >> 4), static_cast<std::uint8_t>(0x80 | (divider & 0x0F)),
-        static_cast<std::uint8_t>(0x90 | (attenuation & 0x0F))};
+    SoundNote note;
+    note.duration = duration;
+    note.divider = static_cast<int>(divider);
+    note.attenuation = static_cast<int>(attenuation & 0x0F);
+    const std::array<std::uint8_t, 5> bytes = noteBytes(note, false);
+    return {bytes.begin(), bytes.end()};
 }
 
 Bytes noiseNote(unsigned duration, unsigned setting, unsigned attenuation)
 {
-    return {static_cast<std::uint8_t>(duration), static_cast<std::uint8_t>(duration >> 8), 0x00,
-        static_cast<std::uint8_t>(setting & 0x07), static_cast<std::uint8_t>(0x90 | (attenuation & 0x0F))};
+    SoundNote note;
+    note.duration = duration;
+    note.noise = static_cast<std::uint8_t>(setting & 0x07);
+    note.attenuation = static_cast<int>(attenuation & 0x0F);
+    note.registers = {0x00, 0x00, 0x90};
+    const std::array<std::uint8_t, 5> bytes = noteBytes(note, true);
+    return {bytes.begin(), bytes.end()};
 }
 
 Bytes makeSound(const std::vector<Bytes>& voices)
 {
-    Bytes out(8, 0);
+    // The voices' notes as they are given, each ended, laid out by the
+    // product's writer.
+    std::vector<SoundPart> parts(1);
+    parts[0].kind = SoundPart::HEADER;
     for (std::size_t v = 0; v < 4; v++) {
-        out[2 * v] = static_cast<std::uint8_t>(out.size());
-        out[2 * v + 1] = static_cast<std::uint8_t>(out.size() >> 8);
+        SoundPart voice;
+        voice.kind = SoundPart::VOICE;
+        voice.number = static_cast<int>(v);
+        parts.push_back(voice);
+        SoundPart notes;
         if (v < voices.size())
-            out.insert(out.end(), voices[v].begin(), voices[v].end());
-        out.insert(out.end(), {0xFF, 0xFF});
+            notes.bytes = voices[v];
+        parts.push_back(std::move(notes));
+        SoundPart end;
+        end.kind = SoundPart::END;
+        end.bytes = {0xFF, 0xFF};
+        parts.push_back(std::move(end));
     }
-    return out;
+    return layOutSound(parts).bytes;
 }
 
 Bytes makeView(std::uint32_t seed, int cels)

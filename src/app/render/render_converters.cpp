@@ -24,6 +24,7 @@
 #include "picture/picture_import.h"
 #include "picture/picture_listing.h"
 #include "picture/picture_render.h"
+#include "sound/sound_listing.h"
 #include "sound/sound_midi.h"
 #include "sound/sound_wav.h"
 #include "text/text_cipher.h"
@@ -131,6 +132,14 @@ void listFile(const Job& job, Outcome& outcome)
             writeWhole(job.stem + ".txt", reinterpret_cast<const std::uint8_t*>(listing.text.data()),
                 listing.text.size(), outcome))
             outcome = {listing.damaged ? "Done (damaged view data).\n" : "Done.\n", "", true};
+        return;
+    }
+    if (type == resourceTypeIndex("SOUND")) {
+        const SoundListing listing = listSound(job.bytes, baseName(job.name));
+        if (job.keep ||
+            writeWhole(job.stem + ".txt", reinterpret_cast<const std::uint8_t*>(listing.text.data()),
+                listing.text.size(), outcome))
+            outcome = {listing.damaged ? "Done (damaged sound data).\n" : "Done.\n", "", true};
         return;
     }
     if (type != resourceTypeIndex("PICTURE")) {
@@ -383,6 +392,16 @@ void assembleListingFile(const Job& job, Outcome& outcome)
     }
     if (isViewListing(listing)) {
         assembleViewFile(job, listing, outcome);
+        return;
+    }
+    if (isSoundListing(listing)) {
+        const AssembledSound sound = assembleSound(listing);
+        if (!sound.problems.empty()) {
+            failWithProblems(outcome, job.name, sound.problems);
+            return;
+        }
+        if (job.keep || writeWhole(job.stem, sound.bytes.data(), sound.bytes.size(), outcome))
+            outcome = {"Done.\n", "", true};
         return;
     }
     const AssembledLogic logic = assembleLogic(listing, TEXT_KEY);

@@ -14,7 +14,7 @@ namespace {
 
 const std::string USAGE = "Usage: kro-render -p [-n] FILE...    pictures: FILE.vis.png and FILE.pri.png\n"
                           "       kro-render -v [-n] FILE...    views: FILE.cels.png\n"
-                          "       kro-render -l FILE...         logics, PICTURE.N, VIEW.N: FILE.txt\n"
+                          "       kro-render -l FILE...         FILE.txt: logic, PICTURE.N, VIEW.N, SOUND.N\n"
                           "       kro-render -s FILE...         sounds: FILE.mid\n"
                           "       kro-render -a FILE...         sounds: FILE.wav\n"
                           "       kro-render -c FILE...         listings (.txt), drawings (.png): FILE\n"
