@@ -8,6 +8,7 @@
 #include "art.h"
 #include "fixture_game.h"
 #include "game_writer.h"
+#include "sound/sound_midi.h"
 
 namespace {
 
@@ -110,6 +111,8 @@ int main(int argc, char** argv)
     seed(folder, "fuzz_sound_listing", "listing",
         gw::bytesOf("\x01voice 0 registers 00 80 90\n12 A4 0\n30 C#5=430 4\n20 rest 15\nend\nvoice 1 same as 0\n"
                     "voice 3\n10 white 3 9 registers 00 00 F0\nbytes 00\nvoice 2\nend\n"));
+    seed(folder, "fuzz_midi_import", "tune", soundToMidi(demo.extracted["SOUND/SOUND.0"]).bytes);
+    seed(folder, "fuzz_midi_import", "fanfare", soundToMidi(demo.extracted["SOUND/SOUND.1"]).bytes);
     seed(folder, "fuzz_sound_midi", "tune", demo.extracted["SOUND/SOUND.0"]);
     seed(folder, "fuzz_sound_midi", "fanfare", demo.extracted["SOUND/SOUND.1"]);
     seed(folder, "fuzz_sound_wav", "tune", demo.extracted["SOUND/SOUND.0"]);

@@ -53,9 +53,10 @@ struct RenderMode {
     void (*convert)(const Job& job, Outcome& outcome);
 };
 
-// What -c takes: a listing, or a drawing (a picture's visual screen as
-// kro-render draws it, or any image), the suffix off for the output's name.
-constexpr std::array<const char*, 3> ASSEMBLED_INPUTS = {".txt", ".vis.png", ".png"};
+// What -c takes: a listing, a drawing (a picture's visual screen as
+// kro-render draws it, or any image) or a tune (a MIDI file), the suffix off
+// for the output's name.
+constexpr std::array<const char*, 4> ASSEMBLED_INPUTS = {".txt", ".vis.png", ".png", ".mid"};
 
 constexpr int PICTURE_TYPE = resourceTypeIndex("PICTURE");
 constexpr int VIEW_TYPE = resourceTypeIndex("VIEW");
@@ -72,7 +73,7 @@ const RenderMode MODES[] = {
         convertSoundFile},
     {'a', false, SOUND_TYPE, "kro-render -a FILE...         sounds: FILE.wav", ".wav", EARLIER_OUTPUTS, {},
         renderWavFile},
-    {'c', false, -1, "kro-render -c FILE...         listings (.txt), drawings (.png): FILE", "", {}, ASSEMBLED_INPUTS,
+    {'c', false, -1, "kro-render -c FILE...         FILE.txt, .png or .mid made into FILE", "", {}, ASSEMBLED_INPUTS,
         assembleListingFile},
     {'g', false, -1, "kro-render -g DIR...          gallery: DIR/index.html, DIR/manifest.json", "", {}, {}, nullptr},
 };
@@ -169,7 +170,7 @@ Outcome renderFile(const std::string& name, const std::string& refusal, const Op
 {
     Outcome outcome;
     if (!options.mode->inputSuffixes.empty() && !takes(name, *options.mode)) {
-        failWith(outcome, name + ": a listing's name ends in .txt, a drawing's in .png");
+        failWith(outcome, name + ": a listing's name ends in .txt, a drawing's in .png, a tune's in .mid");
         return outcome;
     }
     if (!refusal.empty()) {

@@ -26,6 +26,7 @@
 #include "picture/picture_render.h"
 #include "sound/sound_listing.h"
 #include "sound/sound_midi.h"
+#include "sound/sound_midi_import.h"
 #include "sound/sound_wav.h"
 #include "text/text_cipher.h"
 #include "view/view_assembler.h"
@@ -303,6 +304,25 @@ void importPictureFile(const Job& job, Outcome& outcome)
     outcome = {"Done.\n", said, true};
 }
 
+// A MIDI file made into the sound stem; what was dropped or moved said in
+// one line.
+void importTuneFile(const Job& job, Outcome& outcome)
+{
+    const ImportedSound sound = midiToSound(job.bytes);
+    if (!sound.error.empty()) {
+        failWith(outcome, job.name + ": " + sound.error);
+        return;
+    }
+    if (!job.keep && !writeWhole(job.stem, sound.bytes.data(), sound.bytes.size(), outcome))
+        return;
+    std::string said;
+    if (sound.dropped + sound.cut + sound.moved > 0)
+        said = errorLine(job.name + ": " + std::to_string(sound.dropped) + " notes dropped and " +
+            std::to_string(sound.cut) + " cut short (more than three tones, or two drums, at once), " +
+            std::to_string(sound.moved) + " moved up by octaves into the chip's range");
+    outcome = {"Done.\n", said, true};
+}
+
 // Each problem of a listing a line of its own, after Error.
 void failWithProblems(Outcome& outcome, const std::string& name, const std::vector<listing::Problem>& problems)
 {
@@ -373,8 +393,13 @@ void assembleViewFile(const Job& job, std::string_view listing, Outcome& outcome
 void assembleListingFile(const Job& job, Outcome& outcome)
 {
     constexpr std::string_view PNG = ".png";
+    constexpr std::string_view MID = ".mid";
     if (job.name.size() > PNG.size() && job.name.compare(job.name.size() - PNG.size(), PNG.size(), PNG) == 0) {
         importPictureFile(job, outcome);
+        return;
+    }
+    if (job.name.size() > MID.size() && job.name.compare(job.name.size() - MID.size(), MID.size(), MID) == 0) {
+        importTuneFile(job, outcome);
         return;
     }
     const std::string_view listing(reinterpret_cast<const char*>(job.bytes.data()), job.bytes.size());

@@ -17,7 +17,7 @@ const std::string USAGE = "Usage: kro-render -p [-n] FILE...    pictures: FILE.v
                           "       kro-render -l FILE...         FILE.txt: logic, PICTURE.N, VIEW.N, SOUND.N\n"
                           "       kro-render -s FILE...         sounds: FILE.mid\n"
                           "       kro-render -a FILE...         sounds: FILE.wav\n"
-                          "       kro-render -c FILE...         listings (.txt), drawings (.png): FILE\n"
+                          "       kro-render -c FILE...         FILE.txt, .png or .mid made into FILE\n"
                           "       kro-render -g DIR...          gallery: DIR/index.html, DIR/manifest.json\n"
                           "       kro-render -h | --help        this usage\n"
                           "       kro-render --version          the version\n"
@@ -477,8 +477,8 @@ TEST(RenderCommandLine, ListingsThatCannotBeAssembled)
         "Rendering GOOD.txt... Done.\n");
     EXPECT_EQ(result.err,
         "kro-render: BAD.txt:2: unknown command \"sett\"\n"
-        "kro-render: LOGIC: a listing's name ends in .txt, a drawing's in .png\n"
-        "kro-render: .txt: a listing's name ends in .txt, a drawing's in .png\n");
+        "kro-render: LOGIC: a listing's name ends in .txt, a drawing's in .png, a tune's in .mid\n"
+        "kro-render: .txt: a listing's name ends in .txt, a drawing's in .png, a tune's in .mid\n");
     EXPECT_EQ(result.status, 1);
     gw::Files tree = kt::readTree(dir.path);
     EXPECT_EQ(tree.count("BAD"), 0u);
