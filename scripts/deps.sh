@@ -26,6 +26,9 @@ case "$job" in
       # The demo played in a real interpreter: ScummVM on a virtual screen,
       # keys sent with xdotool, the screen read with ImageMagick and PIL.
       scummvm xvfb xdotool x11-utils imagemagick python3-pil
+      # MIDI files written by another program than kro-render, for the MIDI
+      # import's test, and the pitch of what it makes measured.
+      python3-mido python3-numpy
     )
     ;;
   *)

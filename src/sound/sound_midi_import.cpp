@@ -318,9 +318,17 @@ ImportedSound midiToSound(std::span<const std::uint8_t> midi)
             if (free >= 0) {
                 voices[static_cast<std::size_t>(free)].push_back(note);
             } else if (voices[static_cast<std::size_t>(lowest)].back().key < note.key) {
-                voices[static_cast<std::size_t>(lowest)].back().end = note.start;
-                voices[static_cast<std::size_t>(lowest)].push_back(note);
-                out.cut++;
+                // The lowest note ends where this one starts: a note of
+                // the same start is dropped.
+                std::vector<Played>& voice = voices[static_cast<std::size_t>(lowest)];
+                if (ticksOf(voice.back().start) == start) {
+                    voice.pop_back();
+                    out.dropped++;
+                } else {
+                    voice.back().end = note.start;
+                    out.cut++;
+                }
+                voice.push_back(note);
             } else {
                 out.dropped++;
             }
