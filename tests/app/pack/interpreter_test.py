@@ -46,9 +46,12 @@ import tempfile
 import time
 
 try:
+    import mido
+    import numpy
     from PIL import Image
-except ImportError:
-    print("skipped: python3-pil is missing (bash scripts/deps.sh test installs it)")
+except ImportError as missing_module:
+    print(f"skipped: {missing_module} (bash scripts/deps.sh test installs python3-pil, python3-mido and "
+          "python3-numpy)")
     sys.exit(77)
 
 SCALE_X, SCALE_Y = 4, 2
@@ -81,7 +84,7 @@ def near(a, b):
 class Screen:
     """Xvfb and ScummVM on a display of their own."""
 
-    def __init__(self, game, work):
+    def __init__(self, game, work, audio=None):
         self.work = work
         self.display = None
         for number in range(90, 140):
@@ -92,7 +95,11 @@ class Screen:
             sys.exit("FAILED: no free X display number")
         self.xvfb = subprocess.Popen([tool("Xvfb"), self.display, "-screen", "0", "800x600x24", "-nolisten", "tcp"],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Sound goes nowhere, or, with audio, into that file as SDL's disk
+        # driver writes it: 16-bit samples at 44,100 a second.
         self.env = dict(os.environ, DISPLAY=self.display, SDL_AUDIODRIVER="dummy", HOME=work)
+        if audio:
+            self.env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio)
         for _ in range(50):
             if subprocess.run(["xdotool", "getmouselocation"], env=self.env, capture_output=True).returncode == 0:
                 break
@@ -101,7 +108,7 @@ class Screen:
         self.log = open(os.path.join(work, "scummvm.log"), "w")
         self.scummvm = subprocess.Popen(
             [tool("scummvm"), "--config=" + os.path.join(work, "scummvm.ini"),
-             "--savepath=" + os.path.join(work, "saves"), "--path=" + game, "--auto-detect"],
+             "--savepath=" + os.path.join(work, "saves"), "--path=" + game, "--output-rate=44100", "--auto-detect"],
             env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
         # The pointer out of the way of the picture.
         subprocess.run(["xdotool", "mousemove", "799", "599"], env=self.env)
@@ -455,6 +462,54 @@ def main():
             return is_player(diffs) and red == 0 and green >= 5, f"{describe(diffs)}; {red} red, {green} green"
         shot = poll(screen, "recoloured player: room 1 with the player in green", green_player)
         print("recoloured player: " + green_player(shot)[1])
+
+        # The door's sound made from a MIDI file that python3-mido writes
+        # (A4 for a second, then E5): packed and played, the interpreter's
+        # sound, as SDL's disk driver keeps it, has those pitches.
+        tuned = os.path.join(work, "tuned")
+        shutil.copytree(layout, tuned)
+        song = mido.MidiFile(type=1, ticks_per_beat=480)
+        track = mido.MidiTrack()
+        track.append(mido.MetaMessage("set_tempo", tempo=1000000, time=0))
+        for key in (69, 76):
+            track.append(mido.Message("note_on", note=key, velocity=127, time=0))
+            track.append(mido.Message("note_off", note=key, velocity=0, time=480))
+        song.tracks.append(track)
+        song.save(os.path.join(tuned, "SOUND", "SOUND.1.mid"))
+        os.remove(os.path.join(tuned, "SOUND", "SOUND.1"))
+        run([render, "-c", "SOUND/SOUND.1.mid"], cwd=tuned)
+        screen.close()
+        game = os.path.join(work, "game6")
+        os.makedirs(game)
+        run([pack, "-s", "DEMO", "-o", game, tuned])
+        audio = os.path.join(work, "audio.raw")
+        screen = Screen(game, os.path.join(work, "home-game6"), audio=audio)
+        poll(screen, "tuned door: room 1 with the welcome message", welcome)
+        screen.keys("key", "Return")
+        poll(screen, "tuned door: room 1 with the player on it", room_with_player(room1))
+        screen.keys("type", "--delay", "60", "open door")
+        screen.keys("key", "Return")
+        deadline = time.time() + POLL_SECONDS
+        pitches = None
+        while time.time() < deadline and pitches is None:
+            time.sleep(1)
+            with open(audio, "rb") as recorded:
+                data = recorded.read()
+            left = numpy.frombuffer(data[:len(data) // 4 * 4], dtype="<i2").astype(float)[0::2]
+            sounding = numpy.nonzero(numpy.abs(left) > 100)[0]
+            # Both notes and some silence after them: 16-bit stereo at 44,100.
+            if len(sounding) and len(left) > sounding[0] + 44100 * 2.2:
+                start = sounding[0]
+                pitches = []
+                for offset in (0.2, 1.2):
+                    part = left[start + int(offset * 44100):start + int((offset + 0.6) * 44100)]
+                    spectrum = numpy.abs(numpy.fft.rfft(part * numpy.hanning(len(part))))
+                    pitches.append(numpy.fft.rfftfreq(len(part), 1 / 44100)[int(numpy.argmax(spectrum[1:])) + 1])
+        expected = (111860 / 254, 111860 / 170)
+        if pitches is None or any(abs(p - e) > 4 for p, e in zip(pitches, expected)):
+            raise AssertionError(f"the tuned door's sound: {pitches} Hz, not {expected}")
+        print("tuned door: the MIDI file's notes sound at %.1f and %.1f Hz (%.1f and %.1f expected)"
+              % (pitches[0], pitches[1], expected[0], expected[1]))
     except AssertionError as failure:
         print(f"FAILED: {failure}")
         return 1
