@@ -139,7 +139,7 @@ ImportedSound midiToSound(std::span<const std::uint8_t> midi)
     in.at = 8 + headerLength;
     std::vector<Event> notes;
     std::map<unsigned long long, unsigned> tempos;  // tick: microseconds a quarter note
-    std::vector<std::pair<int, int>> parts;         // (track, channel) of the tones, as they come
+    std::vector<std::pair<int, int>> parts;         // (track, channel) of the tones, in channel order
     std::vector<unsigned long long> trackEnds;
     std::vector<bool> drumTracks;     // the tracks with notes on channel 9
     std::vector<unsigned> trackUses;  // each track's channels, a bit each
@@ -237,6 +237,8 @@ ImportedSound midiToSound(std::span<const std::uint8_t> midi)
         (trackUses[2] & ~2u) == 0 && (trackUses[3] & ~4u) == 0 && (trackUses[4] & ~(1u << PERCUSSION)) == 0;
     if (kroLayout)
         parts = {{1, 0}, {2, 1}, {3, 2}};
+    else
+        std::stable_sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     // Ticks to seconds, by the tempo in force.
     const bool smpte = (division & 0x8000) != 0;
     const double perSecond = smpte ? (256 - (division >> 8)) * static_cast<double>(division & 0xFF) : 0;

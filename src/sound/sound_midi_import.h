@@ -18,7 +18,8 @@ struct ImportedSound {
 // Times are rounded to ticks of 1/60 s. Each note-on is paired with the
 // next note-off of its key on its channel in its track, in file order. The
 // tone parts are the (track, channel) pairs of the channels other than 9,
-// in the order the file gives them (a program change counts); with at most
+// in channel order (a program change counts; kro-render's own layout of a
+// tempo track and a track a voice is taken by position); with at most
 // three such parts, none sounding two notes at once, each is a voice in that
 // order. Otherwise the notes go to the three voices as they start: a note
 // that starts while three sound takes the place of the lowest of them when

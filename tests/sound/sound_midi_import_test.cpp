@@ -143,6 +143,20 @@ TEST(MidiImport, AnEditorsFileGivesTheNotesTheRulesSay)
             a2 = note.duration;
     EXPECT_EQ(a2, 60u) << "96 ticks at 60 a minute";
 
+    // Two channels, one note at a time each: a voice each, in channel
+    // order, whichever the file gives first.
+    MidiWriter two;
+    two.event(0, {0x92, 72, 127});
+    two.event(0, {0x90, 60, 127});
+    two.event(30, {0x82, 72, 0});
+    two.event(0, {0x80, 60, 0});
+    two.event(0, {0xFF, 0x2F, 0x00});
+    const ImportedSound parts = midiToSound(two.file(0, 30, {two.track}));
+    ASSERT_EQ(parts.error, "");
+    const Voices byChannel = readVoices(parts.bytes);
+    EXPECT_EQ(byChannel.notes[0].at(0).divider, 428) << "channel 0, C4";
+    EXPECT_EQ(byChannel.notes[1].at(0).divider, 214) << "channel 2, C5";
+
     // SMPTE: 25 frames of 40 ticks a second.
     MidiWriter smpte;
     smpte.event(0, {0x90, 69, 127});
