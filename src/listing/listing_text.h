@@ -42,6 +42,23 @@ struct Problem {
 };
 std::string problemLine(std::string_view file, const Problem& problem);
 
+// visit(line, number) for each line of text, numbered from 1, without its
+// line feed and a carriage return before it.
+template <typename Visit> void forEachLine(std::string_view text, Visit visit)
+{
+    int number = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        start = end + 1;
+        visit(line, ++number);
+    }
+}
+
 // A line without its comment, from "//" to its end.
 std::string_view withoutComment(std::string_view line);
 

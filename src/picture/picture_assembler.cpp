@@ -229,20 +229,15 @@ bool isPictureListing(std::string_view listing) { return listing::headNamesA(lis
 AssembledPicture assemblePicture(std::string_view listing)
 {
     Assembler assembler;
-    for (std::size_t start = 0; start < listing.size();) {
-        std::size_t end = listing.find('\n', start);
-        if (end == std::string_view::npos)
-            end = listing.size();
-        const std::string_view line = listing.substr(start, end - start);
-        start = end + 1;
-        assembler.lineNumber++;
+    listing::forEachLine(listing, [&](std::string_view line, int number) {
+        assembler.lineNumber = number;
         const std::vector<std::string_view> words = listing::wordsOf(listing::withoutComment(line));
         if (words.empty())
-            continue;
+            return;
         std::vector<std::uint8_t> bytes;
         if (assembler.command(words, bytes))
             assembler.out.insert(assembler.out.end(), bytes.begin(), bytes.end());
-    }
+    });
     AssembledPicture picture;
     picture.problems = std::move(assembler.problems);
     if (picture.problems.empty())

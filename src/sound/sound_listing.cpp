@@ -382,17 +382,10 @@ struct Assembler {
 AssembledSound assembleSound(std::string_view listing)
 {
     Assembler assembler;
-    for (std::size_t start = 0; start < listing.size();) {
-        std::size_t end = listing.find('\n', start);
-        if (end == std::string_view::npos)
-            end = listing.size();
-        std::string_view line = listing.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        start = end + 1;
-        assembler.lineNumber++;
+    listing::forEachLine(listing, [&](std::string_view line, int number) {
+        assembler.lineNumber = number;
         assembler.line(line);
-    }
+    });
     AssembledSound sound;
     if (assembler.problems.empty()) {
         LaidOutSound laid = layOutSound(assembler.parts);

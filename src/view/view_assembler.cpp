@@ -281,17 +281,10 @@ bool isViewListing(std::string_view listing) { return listing::headNamesA(listin
 AssembledView assembleView(std::string_view listing, const CelImageLoader& loadImage)
 {
     Assembler assembler{loadImage, {}, {}, 0, 0, 0, 0, 0, nullptr};
-    for (std::size_t start = 0; start < listing.size();) {
-        std::size_t end = listing.find('\n', start);
-        if (end == std::string_view::npos)
-            end = listing.size();
-        std::string_view line = listing.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        start = end + 1;
-        assembler.lineNumber++;
+    listing::forEachLine(listing, [&](std::string_view line, int number) {
+        assembler.lineNumber = number;
         assembler.line(line);
-    }
+    });
     assembler.rowsEnd();
     AssembledView view;
     if (assembler.problems.empty()) {
