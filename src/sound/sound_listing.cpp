@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <optional>
 
 #include "common/bytes.h"
@@ -49,12 +50,36 @@ struct Voice {
 
 }  // namespace
 
-std::string toneName(int divider)
+namespace {
+
+// Each divider's name, and each key's divider, worked out once.
+struct ToneTables {
+    std::array<std::string, 1024> names;
+    std::array<int, 256> dividers{};  // by key; 0 for none of ten bits
+
+    ToneTables()
+    {
+        for (int divider = 1; divider < 1024; divider++) {
+            const long key = std::lround(69 + 12 * std::log2(TONE_CLOCK / divider / 440.0));
+            names[static_cast<std::size_t>(divider)] =
+                std::string(KEY_NAMES[static_cast<std::size_t>(key % 12)]) + std::to_string(key / 12 - 1);
+        }
+        for (int key = 0; key < 256; key++) {
+            const long divider = std::lround(TONE_CLOCK / (440.0 * std::pow(2.0, (key - 69) / 12.0)));
+            dividers[static_cast<std::size_t>(key)] = divider >= 1 && divider <= 1023 ? static_cast<int>(divider) : 0;
+        }
+    }
+};
+
+const ToneTables& toneTables()
 {
-    const double frequency = TONE_CLOCK / divider;
-    const long key = std::lround(69 + 12 * std::log2(frequency / 440.0));
-    return std::string(KEY_NAMES[static_cast<std::size_t>(key % 12)]) + std::to_string(key / 12 - 1);
+    static const ToneTables tables;
+    return tables;
 }
+
+}  // namespace
+
+const std::string& toneName(int divider) { return toneTables().names[static_cast<std::size_t>(divider & 1023)]; }
 
 int dividerOf(std::string_view name)
 {
@@ -73,9 +98,7 @@ int dividerOf(std::string_view name)
     if (!listing::smallNumber(name.substr(digits), octave))
         return 0;
     const int key = 12 * (octave + 1) + semitone;
-    const double frequency = 440.0 * std::pow(2.0, (key - 69) / 12.0);
-    const long divider = std::lround(TONE_CLOCK / frequency);
-    return divider >= 1 && divider <= 1023 ? static_cast<int>(divider) : 0;
+    return key < 256 ? toneTables().dividers[static_cast<std::size_t>(key)] : 0;
 }
 
 namespace {
@@ -149,10 +172,13 @@ SoundListing listSound(std::span<const std::uint8_t> sound, std::string_view fil
         for (; pos + NOTE_SIZE <= voice.end && le16(sound, pos) != VOICE_END; pos += NOTE_SIZE)
             seen.push_back(noteOf(sound.data() + pos, noise).registers);
         std::array<std::uint8_t, 3> registers = usualRegisters(noise);
-        std::size_t most = static_cast<std::size_t>(std::count(seen.begin(), seen.end(), registers));
+        std::map<std::array<std::uint8_t, 3>, std::size_t> counts;
         for (const auto& r : seen)
-            if (static_cast<std::size_t>(std::count(seen.begin(), seen.end(), r)) > most) {
-                most = static_cast<std::size_t>(std::count(seen.begin(), seen.end(), r));
+            counts[r]++;
+        std::size_t most = counts[registers];
+        for (const auto& r : seen)
+            if (counts[r] > most) {
+                most = counts[r];
                 registers = r;
             }
         body += "voice " + std::to_string(voice.number);
@@ -170,12 +196,15 @@ SoundListing listSound(std::span<const std::uint8_t> sound, std::string_view fil
             else if (note.divider == 0)
                 line += "rest";
             else {
-                const std::string name = toneName(note.divider);
+                const std::string& name = toneName(note.divider);
                 line += name;
-                if (dividerOf(name) != note.divider)
-                    line += "=" + std::to_string(note.divider);
+                if (dividerOf(name) != note.divider) {
+                    line += '=';
+                    line += std::to_string(note.divider);
+                }
             }
-            line += " " + std::to_string(note.attenuation);
+            line += ' ';
+            line += std::to_string(note.attenuation);
             if (note.registers != registers)
                 line += registersText(note.registers);
             body += line + '\n';
@@ -301,8 +330,10 @@ struct Assembler {
             } else {
                 divider = dividerOf(tone);
                 if (divider == 0) {
-                    fail("\"" + std::string(tone) +
-                        "\" is no tone a divider of ten bits gives: A2 to B12, or NAME=DIVIDER");
+                    std::string reason(1, '"');
+                    reason += tone;
+                    reason += "\" is no tone a divider of ten bits gives: A2 to B12, or NAME=DIVIDER";
+                    fail(reason);
                     return;
                 }
             }

@@ -49,5 +49,5 @@ AssembledSound assembleSound(std::string_view listing);
 
 // The name of a tone divider 1 to 1023 by the MIDI key it sounds nearest
 // (A4 for 254), and the divider a name gives (0 for none of ten bits).
-std::string toneName(int divider);
+const std::string& toneName(int divider);
 int dividerOf(std::string_view name);
