@@ -4,6 +4,7 @@
 // decoder figures.
 //   kro_game_bench KRO [KRO_BENCH [DEMO_FOLDER]]
 //   kro_game_bench --write-game DIR    writes the large game into DIR
+//   kro_game_bench --import KRO        the picture import's time and sizes alone
 // Each timed figure is taken in rounds: kro and what it is held against run
 // back to back in fresh folders, first one then the other in turn, and the
 // figure is the median of the rounds' ratios with its interquartile range,
@@ -26,6 +27,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "demo_game.h"
+#include "fixture_game.h"
 #include "large_game.h"
 
 namespace fs = std::filesystem;
@@ -343,6 +346,65 @@ void versionTwoFigures(const std::string& kro, const fs::path& large, const fs::
         median(kroTimes) * 1e3, spread(ratios).c_str());
 }
 
+// kro-render -c of kro-render's own PNGs of pictures against -p of the same
+// pictures, on one thread, round by round in turn; and the sizes the import
+// comes to. Three sets: the demo's rooms and the fixture game's scenes
+// (drawn with lines and fills) and the first 21 of the large game's random
+// pictures.
+void importFigures(const std::string& kro, const fs::path& work, int rounds)
+{
+    const std::string render = (fs::path(kro).parent_path() / "kro-render").string();
+    gw::Files large = bench::largeGame(256);
+    gw::writeFiles(work / "large", large);
+    run(work / "large", {kro, "-p", "ALL"});
+    struct Set {
+        const char* name;
+        gw::Files pictures;
+    };
+    std::vector<Set> sets(3);
+    sets[0].name = "the demo's rooms";
+    sets[1].name = "the fixture game's scenes";
+    sets[2].name = "the first 21 random pictures of the large game";
+    for (const auto& [name, bytes] : gw::demoResources())
+        if (name.rfind("PICTURE/", 0) == 0)
+            sets[0].pictures[name.substr(8)] = bytes;
+    for (const auto& [name, bytes] : gw::fixtureGame().extracted)
+        if (name.rfind("PICTURE/", 0) == 0)
+            sets[1].pictures[name.substr(8)] = bytes;
+    for (int n = 0; n < 21; n++) {
+        const std::string name = "PICTURE." + std::to_string(n);
+        std::ifstream in(work / "large" / "PICTURE" / name, std::ios::binary);
+        sets[2].pictures[name] = gw::Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+    for (const Set& set : sets) {
+        const fs::path folder = work / "import" / set.name;
+        gw::writeFiles(folder, set.pictures);
+        std::vector<std::string> draw = {render, "-j", "1", "-p"};
+        std::vector<std::string> import = {render, "-j", "1", "-c"};
+        for (const auto& [name, bytes] : set.pictures) {
+            draw.push_back(name);
+            import.push_back(name + ".vis.png");
+        }
+        run(folder, draw);
+        std::vector<double> ratios;
+        for (int round = 0; round < rounds; round++) {
+            const auto [imported, drawn] = inTurn(
+                round, [&] { return run(folder, import).seconds; }, [&] { return run(folder, draw).seconds; });
+            ratios.push_back(imported / drawn);
+        }
+        std::vector<double> sizes;
+        for (const auto& [name, bytes] : set.pictures) {
+            const auto made = fs::file_size(folder / name);
+            sizes.push_back(static_cast<double>(made) / static_cast<double>(bytes.size()));
+        }
+        std::printf("kro-render -c of %zu PNGs of %s: %s of the time of -p drawing them, one thread (target: at "
+                    "most 4); the pictures made %.2f to %.2f times the bytes (median %.2f; target on drawn "
+                    "pictures: at most 2)\n",
+            set.pictures.size(), set.name, spread(ratios).c_str(), quantile(sizes, 0), quantile(sizes, 1),
+            median(sizes));
+    }
+}
+
 int main(int argc, char** argv)
 {
     // kro_game_bench --write-game DIR: the large game alone, for profiling.
@@ -354,13 +416,15 @@ int main(int argc, char** argv)
     // kro -a on the version-2 game alone.
     const bool packOnly = argc == 3 && std::strcmp(argv[1], "--pack") == 0;
     const bool v2Only = argc == 3 && std::strcmp(argv[1], "--v2") == 0;
-    if (packOnly || v2Only) {
+    const bool importOnly = argc == 3 && std::strcmp(argv[1], "--import") == 0;
+    if (packOnly || v2Only || importOnly) {
         argv++;
         argc--;
     }
     if (argc < 2) {
         std::printf("usage: kro_game_bench KRO [KRO_BENCH [DEMO_FOLDER]]\n       kro_game_bench --pack KRO\n"
-                    "       kro_game_bench --v2 KRO\n       kro_game_bench --write-game DIR\n"
+                    "       kro_game_bench --v2 KRO\n       kro_game_bench --import KRO\n"
+                    "       kro_game_bench --write-game DIR\n"
                     "(kro_peak_rss must stand beside KRO)\n");
         return 2;
     }
@@ -377,6 +441,11 @@ int main(int argc, char** argv)
         const char* name;
         int entries;
     };
+    if (importOnly) {
+        importFigures(kro, work, rounds);
+        fs::remove_all(work);
+        return 0;
+    }
     if (packOnly || v2Only) {
         gw::writeFiles(work / "games" / "large", bench::largeGame(256));
         if (packOnly)
