@@ -165,7 +165,43 @@ const std::array<bool, 256> STOPS_TEXT = [] {
 
 }  // namespace
 
-bool readQuoted(std::string_view in, std::size_t& at, std::string& text, std::string& reason)
+namespace {
+
+// The game's characters (the PC's code page 437) for the letters of
+// U+00A0 to U+00FF that it has, 0 for none.
+constexpr std::array<std::uint8_t, 96> GAME_LETTERS = {
+    0xFF, 0xAD, 0x9B, 0x9C, 0x00, 0x9D, 0x00, 0x00, 0x00, 0x00, 0xA6, 0xAE, 0xAA, 0x00, 0x00, 0x00,  // U+00A0
+    0xF8, 0xF1, 0xFD, 0x00, 0x00, 0xE6, 0x00, 0xFA, 0x00, 0x00, 0xA7, 0xAF, 0xAC, 0xAB, 0x00, 0xA8,  // U+00B0
+    0x00, 0x00, 0x00, 0x00, 0x8E, 0x8F, 0x92, 0x80, 0x00, 0x90, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // U+00C0
+    0x00, 0xA5, 0x00, 0x00, 0x00, 0x00, 0x99, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9A, 0x00, 0x00, 0xE1,  // U+00D0
+    0x85, 0xA0, 0x83, 0x00, 0x84, 0x86, 0x91, 0x87, 0x8A, 0x82, 0x88, 0x89, 0x8D, 0xA1, 0x8C, 0x8B,  // U+00E0
+    0x00, 0xA4, 0x95, 0xA2, 0x93, 0x00, 0x94, 0xF6, 0x00, 0x97, 0xA3, 0x96, 0x81, 0x00, 0x00, 0x98,  // U+00F0
+};
+
+// The warning for a byte above 0x7E typed at in[at].
+std::string typedWarning(std::string_view in, std::size_t at)
+{
+    const auto first = static_cast<unsigned char>(in[at]);
+    const auto second = at + 1 < in.size() ? static_cast<unsigned char>(in[at + 1]) : 0;
+    std::string warning = "a byte above 0x7E typed in a quoted text goes into the game as it stands: write the game's "
+                          "characters as escapes, \\xHH";
+    // A letter of U+00A0 to U+00FF in UTF-8: C2 or C3 and one more byte.
+    if ((first == 0xC2 || first == 0xC3) && second >= 0x80 && second <= 0xBF) {
+        const unsigned letter = (first & 0x1F) << 6 | (second & 0x3F);
+        const std::uint8_t game = GAME_LETTERS[letter - 0xA0];
+        if (game != 0) {
+            warning += " (\"" + std::string(in.substr(at, 2)) + "\" is " + "\\x";
+            warning += "0123456789ABCDEF"[game >> 4];
+            warning += "0123456789ABCDEF"[game & 0x0F];
+            warning += ")";
+        }
+    }
+    return warning;
+}
+
+}  // namespace
+
+bool readQuoted(std::string_view in, std::size_t& at, std::string& text, std::string& reason, std::string* typed)
 {
     std::size_t pos = at + 1;
     while (true) {
@@ -173,6 +209,12 @@ bool readQuoted(std::string_view in, std::size_t& at, std::string& text, std::st
         const std::size_t run = pos;
         while (pos < in.size() && !STOPS_TEXT[static_cast<unsigned char>(in[pos])])
             pos++;
+        if (typed != nullptr && typed->empty())
+            for (std::size_t i = run; i < pos; i++)
+                if (static_cast<unsigned char>(in[i]) > 0x7E) {
+                    *typed = typedWarning(in, i);
+                    break;
+                }
         text.append(in.data() + run, pos - run);
         if (pos >= in.size() || in[pos] == '\n' || in[pos] == '\r') {
             reason = "the line ends inside a quoted text";

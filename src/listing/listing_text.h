@@ -84,7 +84,12 @@ void appendEscaped(std::string& text, std::span<const std::uint8_t> bytes);
 
 // The quoted text whose opening quote is in[at], read back: its bytes
 // appended to text and at moved past the closing quote; or false, with the
-// reason (the line ends inside it, an unknown escape, \x00).
-bool readQuoted(std::string_view in, std::size_t& at, std::string& text, std::string& reason);
+// reason (the line ends inside it, an unknown escape, \x00). typed, when
+// given, is set to a warning when a byte above 0x7E stands in the quotes as
+// typed (an editor's UTF-8 of an accented letter, which the game shows as
+// two other glyphs), naming the escape of the game's own letter where it
+// has one.
+bool readQuoted(
+    std::string_view in, std::size_t& at, std::string& text, std::string& reason, std::string* typed = nullptr);
 
 }  // namespace listing

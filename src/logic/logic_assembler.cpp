@@ -350,8 +350,11 @@ private:
         t.kind = Token::TEXT;
         t.text = texts_.size();
         std::string reason;
-        if (!listing::readQuoted(in_, pos_, texts_.emplace_back(), reason))
+        std::string typed;
+        if (!listing::readQuoted(in_, pos_, texts_.emplace_back(), reason, &typed))
             return problem(t, std::move(reason));
+        if (!typed.empty())
+            warnings_.push_back({line_, std::move(typed)});
         t.source = in_.substr(start, pos_ - start);
     }
 
@@ -364,6 +367,9 @@ private:
     bool peeked_ = false;
     Token token_;
     std::vector<std::string> texts_;
+
+public:
+    std::vector<listing::Problem> warnings_;  // a line each, of what is read on
 };
 
 // A problem found once the listing is read: the lowest line wins, and on
@@ -495,6 +501,7 @@ public:
             result.line = failure.line;
             result.reason = failure.reason;
         }
+        result.warnings = std::move(lexer_.warnings_);
         return result;
     }
 

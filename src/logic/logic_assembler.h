@@ -6,11 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "listing/listing_text.h"
+
 struct AssembledLogic {
     std::vector<std::uint8_t> bytes;  // the LOGIC file, when ok
     bool ok = false;
-    int line = 0;        // where the problem is, counted from 1
-    std::string reason;  // what it is
+    int line = 0;                            // where the problem is, counted from 1
+    std::string reason;                      // what it is
+    std::vector<listing::Problem> warnings;  // what is written, but maybe not as meant: a line each
 };
 
 // Reads the listing as the logic listing writes it, or as a person wrote it

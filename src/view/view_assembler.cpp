@@ -25,6 +25,7 @@ struct Assembler {
     const CelImageLoader& loadImage;
     std::vector<ViewPart> parts;
     std::vector<listing::Problem> problems;
+    std::vector<listing::Problem> warnings;
     int lineNumber = 0;
     // The cel whose rows are being read.
     int rowsLeft = 0;
@@ -244,10 +245,13 @@ struct Assembler {
             ViewPart part;
             part.kind = ViewPart::DESCRIPTION;
             std::string why;
-            if (at == std::string_view::npos || !listing::readQuoted(text, at, part.text, why)) {
+            std::string typed;
+            if (at == std::string_view::npos || !listing::readQuoted(text, at, part.text, why, &typed)) {
                 fail(at == std::string_view::npos ? "expected the description in quotes" : why);
                 return;
             }
+            if (!typed.empty())
+                warnings.push_back({lineNumber, typed});
             const std::string_view rest = listing::withoutComment(text.substr(at));
             if (!listing::wordsOf(rest).empty()) {
                 fail("unexpected \"" + std::string(listing::wordsOf(rest)[0]) + "\" after the description");
@@ -280,7 +284,7 @@ bool isViewListing(std::string_view listing) { return listing::headNamesA(listin
 
 AssembledView assembleView(std::string_view listing, const CelImageLoader& loadImage)
 {
-    Assembler assembler{loadImage, {}, {}, 0, 0, 0, 0, 0, nullptr};
+    Assembler assembler{loadImage, {}, {}, {}, 0, 0, 0, 0, 0, nullptr};
     listing::forEachLine(listing, [&](std::string_view line, int number) {
         assembler.lineNumber = number;
         assembler.line(line);
@@ -297,5 +301,6 @@ AssembledView assembleView(std::string_view listing, const CelImageLoader& loadI
     std::stable_sort(assembler.problems.begin(), assembler.problems.end(),
         [](const listing::Problem& a, const listing::Problem& b) { return a.line < b.line; });
     view.problems = std::move(assembler.problems);
+    view.warnings = std::move(assembler.warnings);
     return view;
 }

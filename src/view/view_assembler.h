@@ -24,6 +24,7 @@ using CelImageLoader = std::function<bool(std::string_view name, CelImage& image
 struct AssembledView {
     std::vector<std::uint8_t> bytes;  // the VIEW file, when problems is empty
     std::vector<listing::Problem> problems;
+    std::vector<listing::Problem> warnings;  // what is written, but maybe not as meant: a line each
 };
 
 // Whether the listing's head line is a view listing's: "// VIEW.N:".

@@ -2,6 +2,8 @@
 // every byte through a quoted text and back.
 #include <gtest/gtest.h>
 
+#include "game_writer.h"
+#include "kro_runner.h"
 #include "listing/listing_text.h"
 
 TEST(ListingText, HeadLinesReadBackAsTheyAreWritten)
@@ -67,4 +69,46 @@ TEST(ListingText, EveryByteButZeroComesBackThroughAQuotedText)
         EXPECT_EQ(reason, bad.reason) << bad.quoted;
         EXPECT_EQ(at, 0u) << "left where it was";
     }
+}
+
+TEST(ListingText, ALetterTypedInUtf8IsWarnedOf)
+{
+    struct Case {
+        const char* quoted;
+        const char* warning;
+    };
+    const std::string general = "a byte above 0x7E typed in a quoted text goes into the game as it stands: write the "
+                                "game's characters as escapes, \\xHH";
+    const Case cases[] = {
+        {"\"Caf\xC3\xA9\"", " (\"\xC3\xA9\" is \\x82)"},
+        {"\"\xC3\x9C"
+         "ber\"",
+            " (\"\xC3\x9C\" is \\x9A)"},
+        {"\"\xE6\x97\xA5\"", ""},  // a letter the game has not
+        {"\"plain \\x82 escape\"", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::size_t at = 0;
+        std::string text;
+        std::string reason;
+        std::string typed;
+        ASSERT_TRUE(listing::readQuoted(c.quoted, at, text, reason, &typed)) << c.quoted;
+        EXPECT_EQ(typed, c.warning == nullptr ? "" : general + c.warning) << c.quoted;
+    }
+}
+
+TEST(ListingText, KroRenderSaysWhereALetterWasTyped)
+{
+    kt::TempDir dir;
+    gw::writeFiles(dir.path,
+        {{"ROOM.txt",
+             gw::bytesOf("// LOGIC.9: 2 bytes of code, 1 messages (plain)\n"
+                         "print(\"Caf\xC3\xA9\");\nreturn();\n")},
+            {"KEY.txt", gw::bytesOf("// VIEW.9: a view\nview 1 1\ndescription \"cl\xC3\xA9\"\n")}});
+    const kt::RunResult result = kt::runProgram(KRO_RENDER_BINARY, dir.path, {"-c", "ROOM.txt", "KEY.txt"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string warning = ": a byte above 0x7E typed in a quoted text goes into the game as it stands: write "
+                                "the game's characters as escapes, \\xHH (\"\xC3\xA9\" is \\x82)\n";
+    EXPECT_EQ(result.err, "kro-render: ROOM.txt:2" + warning + "kro-render: KEY.txt:3" + warning);
+    EXPECT_EQ(kt::readTree(dir.path).count("ROOM"), 1u);
 }

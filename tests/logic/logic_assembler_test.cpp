@@ -338,4 +338,22 @@ TEST(LogicAssembler, TheLowestLineOfTheChecksAtTheEndWins)
     EXPECT_EQ(logic.line, 32766);
 }
 
+TEST(LogicAssembler, ALetterTypedInUtf8IsWrittenAndWarnedOf)
+{
+    // The bytes as typed go into the logic; each quoted text with one is a
+    // warning at its line, and the escape works as written.
+    const AssembledLogic logic = assembleLogic("// LOGIC.9: 2 bytes of code, 2 messages (plain)\n"
+                                               "print(\"Caf\xC3\xA9\");\n"
+                                               "print(\"Caf\\x82\");\n"
+                                               "return();\n",
+        "");
+    ASSERT_TRUE(logic.ok) << logic.reason;
+    ASSERT_EQ(logic.warnings.size(), 1u);
+    EXPECT_EQ(logic.warnings[0].line, 2);
+    EXPECT_NE(logic.warnings[0].reason.find("(\"\xC3\xA9\" is \\x82)"), std::string::npos) << logic.warnings[0].reason;
+    const std::string bytes(logic.bytes.begin(), logic.bytes.end());
+    EXPECT_NE(bytes.find("Caf\xC3\xA9"), std::string::npos);
+    EXPECT_NE(bytes.find("Caf\x82"), std::string::npos);
+}
+
 }  // namespace

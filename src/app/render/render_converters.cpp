@@ -323,6 +323,15 @@ void importTuneFile(const Job& job, Outcome& outcome)
     outcome = {"Done.\n", said, true};
 }
 
+// Each warning of a listing a line of its own.
+std::string warningLines(const std::string& name, const std::vector<listing::Problem>& warnings)
+{
+    std::string lines;
+    for (const listing::Problem& warning : warnings)
+        lines += errorLine(listing::problemLine(name, warning));
+    return lines;
+}
+
 // Each problem of a listing a line of its own, after Error.
 void failWithProblems(Outcome& outcome, const std::string& name, const std::vector<listing::Problem>& problems)
 {
@@ -381,9 +390,9 @@ void assembleViewFile(const Job& job, std::string_view listing, Outcome& outcome
     }
     if (!job.keep && !writeWhole(job.stem, view.bytes.data(), view.bytes.size(), outcome))
         return;
-    std::string said;
+    std::string said = warningLines(job.name, view.warnings);
     if (offPalette > 0)
-        said = errorLine(
+        said += errorLine(
             job.name + ": " + std::to_string(offPalette) + " pixels outside the 16 colours took the nearest one");
     outcome = {"Done.\n", said, true};
 }
@@ -435,5 +444,5 @@ void assembleListingFile(const Job& job, Outcome& outcome)
         return;
     }
     if (job.keep || writeWhole(job.stem, logic.bytes.data(), logic.bytes.size(), outcome))
-        outcome = {"Done.\n", "", true};
+        outcome = {"Done.\n", warningLines(job.name, logic.warnings), true};
 }
