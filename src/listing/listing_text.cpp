@@ -188,7 +188,7 @@ std::string typedWarning(std::string_view in, std::size_t at)
     // A letter of U+00A0 to U+00FF in UTF-8: C2 or C3 and one more byte.
     if ((first == 0xC2 || first == 0xC3) && second >= 0x80 && second <= 0xBF) {
         const unsigned letter = (first & 0x1F) << 6 | (second & 0x3F);
-        const std::uint8_t game = GAME_LETTERS[letter - 0xA0];
+        const std::uint8_t game = letter >= 0xA0 ? GAME_LETTERS[letter - 0xA0] : 0;
         if (game != 0) {
             warning += " (\"" + std::string(in.substr(at, 2)) + "\" is " + "\\x";
             warning += "0123456789ABCDEF"[game >> 4];

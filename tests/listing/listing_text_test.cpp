@@ -85,6 +85,7 @@ TEST(ListingText, ALetterTypedInUtf8IsWarnedOf)
          "ber\"",
             " (\"\xC3\x9C\" is \\x9A)"},
         {"\"\xE6\x97\xA5\"", ""},  // a letter the game has not
+        {"\"\xC2\x85\"", ""},      // a control character of U+0080 to U+009F
         {"\"plain \\x82 escape\"", nullptr},
     };
     for (const Case& c : cases) {
