@@ -111,6 +111,11 @@ int main(int argc, char** argv)
     seed(folder, "fuzz_sound_listing", "listing",
         gw::bytesOf("\x01voice 0 registers 00 80 90\n12 A4 0\n30 C#5=430 4\n20 rest 15\nend\nvoice 1 same as 0\n"
                     "voice 3\n10 white 3 9 registers 00 00 F0\nbytes 00\nvoice 2\nend\n"));
+    gw::Bytes objects = gw::makeObject({{"?", 0}, {"a key", 5}, {"?", 0}});
+    objects.insert(objects.begin(), 0);
+    seed(folder, "fuzz_object_listing", "objects", objects);
+    seed(folder, "fuzz_object_listing", "listing",
+        gw::bytesOf("\x01animated 16\n0 0 \"?\"\n1 5 \"a key\"\n2 0 same as 0\nbytes 00\n"));
     seed(folder, "fuzz_midi_import", "tune", soundToMidi(demo.extracted["SOUND/SOUND.0"]).bytes);
     seed(folder, "fuzz_midi_import", "fanfare", soundToMidi(demo.extracted["SOUND/SOUND.1"]).bytes);
     seed(folder, "fuzz_sound_midi", "tune", demo.extracted["SOUND/SOUND.0"]);

@@ -28,6 +28,7 @@
 #include "sound/sound_midi.h"
 #include "sound/sound_midi_import.h"
 #include "sound/sound_wav.h"
+#include "text/object_list.h"
 #include "text/text_cipher.h"
 #include "view/view_assembler.h"
 #include "view/view_listing.h"
@@ -127,6 +128,14 @@ void listFile(const Job& job, Outcome& outcome)
     // The one TYPE.N rule: PICTURE.N is a picture, VIEW.N a view, every
     // other name a logic.
     const int type = resourceTypeOf(baseName(job.name));
+    if (baseName(job.name) == "OBJECT.NEW") {
+        const ObjectListing listing = listObjects(job.bytes, baseName(job.name));
+        if (job.keep ||
+            writeWhole(job.stem + ".txt", reinterpret_cast<const std::uint8_t*>(listing.text.data()),
+                listing.text.size(), outcome))
+            outcome = {listing.damaged ? "Done (damaged object data).\n" : "Done.\n", "", true};
+        return;
+    }
     if (type == resourceTypeIndex("VIEW")) {
         const ViewListing listing = listView(job.bytes, baseName(job.name));
         if (job.keep ||
@@ -426,6 +435,16 @@ void assembleListingFile(const Job& job, Outcome& outcome)
     }
     if (isViewListing(listing)) {
         assembleViewFile(job, listing, outcome);
+        return;
+    }
+    if (isObjectListing(listing)) {
+        const AssembledObjects objects = assembleObjects(listing);
+        if (!objects.problems.empty()) {
+            failWithProblems(outcome, job.name, objects.problems);
+            return;
+        }
+        if (job.keep || writeWhole(job.stem, objects.bytes.data(), objects.bytes.size(), outcome))
+            outcome = {"Done.\n", warningLines(job.name, objects.warnings), true};
         return;
     }
     if (isSoundListing(listing)) {
