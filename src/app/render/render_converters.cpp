@@ -123,44 +123,39 @@ void renderViewFile(const Job& job, Outcome& outcome)
     outcome = {sheet.damaged ? "Done (damaged view data).\n" : "Done.\n", "", true};
 }
 
+namespace {
+
+// A listing written whole as FILE.txt; damaged says so with its kind's name.
+void writeListing(const Job& job, const std::string& text, bool damaged, const char* kind, Outcome& outcome)
+{
+    if (job.keep ||
+        writeWhole(job.stem + ".txt", reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), outcome))
+        outcome = {damaged ? std::string("Done (damaged ") + kind + " data).\n" : "Done.\n", "", true};
+}
+
+}  // namespace
+
 void listFile(const Job& job, Outcome& outcome)
 {
-    // The one TYPE.N rule: PICTURE.N is a picture, VIEW.N a view, every
-    // other name a logic.
-    const int type = resourceTypeOf(baseName(job.name));
-    if (baseName(job.name) == "OBJECT.NEW") {
-        const ObjectListing listing = listObjects(job.bytes, baseName(job.name));
-        if (job.keep ||
-            writeWhole(job.stem + ".txt", reinterpret_cast<const std::uint8_t*>(listing.text.data()),
-                listing.text.size(), outcome))
-            outcome = {listing.damaged ? "Done (damaged object data).\n" : "Done.\n", "", true};
-        return;
-    }
-    if (type == resourceTypeIndex("VIEW")) {
-        const ViewListing listing = listView(job.bytes, baseName(job.name));
-        if (job.keep ||
-            writeWhole(job.stem + ".txt", reinterpret_cast<const std::uint8_t*>(listing.text.data()),
-                listing.text.size(), outcome))
-            outcome = {listing.damaged ? "Done (damaged view data).\n" : "Done.\n", "", true};
-        return;
-    }
-    if (type == resourceTypeIndex("SOUND")) {
-        const SoundListing listing = listSound(job.bytes, baseName(job.name));
-        if (job.keep ||
-            writeWhole(job.stem + ".txt", reinterpret_cast<const std::uint8_t*>(listing.text.data()),
-                listing.text.size(), outcome))
-            outcome = {listing.damaged ? "Done (damaged sound data).\n" : "Done.\n", "", true};
-        return;
-    }
-    if (type != resourceTypeIndex("PICTURE")) {
+    // The one TYPE.N rule: PICTURE.N is a picture, VIEW.N a view, SOUND.N a
+    // sound; OBJECT.NEW the object list; every other name a logic.
+    const std::string_view name = baseName(job.name);
+    const int type = resourceTypeOf(name);
+    if (name == "OBJECT.NEW") {
+        const ObjectListing listing = listObjects(job.bytes, name);
+        writeListing(job, listing.text, listing.damaged, "object", outcome);
+    } else if (type == resourceTypeIndex("VIEW")) {
+        const ViewListing listing = listView(job.bytes, name);
+        writeListing(job, listing.text, listing.damaged, "view", outcome);
+    } else if (type == resourceTypeIndex("SOUND")) {
+        const SoundListing listing = listSound(job.bytes, name);
+        writeListing(job, listing.text, listing.damaged, "sound", outcome);
+    } else if (type == resourceTypeIndex("PICTURE")) {
+        const PictureListing listing = listPicture(job.bytes, name);
+        writeListing(job, listing.text, listing.damaged, "picture", outcome);
+    } else {
         listLogicFile(job, outcome);
-        return;
     }
-    const PictureListing listing = listPicture(job.bytes, baseName(job.name));
-    if (job.keep ||
-        writeWhole(job.stem + ".txt", reinterpret_cast<const std::uint8_t*>(listing.text.data()), listing.text.size(),
-            outcome))
-        outcome = {listing.damaged ? "Done (damaged picture data).\n" : "Done.\n", "", true};
 }
 
 void listLogicFile(const Job& job, Outcome& outcome)
@@ -350,6 +345,18 @@ void failWithProblems(Outcome& outcome, const std::string& name, const std::vect
         outcome.error += errorLine(listing::problemLine(name, problem));
 }
 
+// What a listing assembled to, written as the file stem; or its problems.
+void writeAssembled(const Job& job, const std::vector<listing::Problem>& problems,
+    const std::vector<std::uint8_t>& bytes, const std::vector<listing::Problem>& warnings, Outcome& outcome)
+{
+    if (!problems.empty()) {
+        failWithProblems(outcome, job.name, problems);
+        return;
+    }
+    if (job.keep || writeWhole(job.stem, bytes.data(), bytes.size(), outcome))
+        outcome = {"Done.\n", warningLines(job.name, warnings), true};
+}
+
 // A view listing assembled, its cels' images read from beside it: a name
 // in the listing's folder or below it, never outside.
 void assembleViewFile(const Job& job, std::string_view listing, Outcome& outcome)
@@ -425,12 +432,7 @@ void assembleListingFile(const Job& job, Outcome& outcome)
     // assembles.
     if (isPictureListing(listing)) {
         const AssembledPicture picture = assemblePicture(listing);
-        if (!picture.problems.empty()) {
-            failWithProblems(outcome, job.name, picture.problems);
-            return;
-        }
-        if (job.keep || writeWhole(job.stem, picture.bytes.data(), picture.bytes.size(), outcome))
-            outcome = {"Done.\n", "", true};
+        writeAssembled(job, picture.problems, picture.bytes, {}, outcome);
         return;
     }
     if (isViewListing(listing)) {
@@ -439,22 +441,12 @@ void assembleListingFile(const Job& job, Outcome& outcome)
     }
     if (isObjectListing(listing)) {
         const AssembledObjects objects = assembleObjects(listing);
-        if (!objects.problems.empty()) {
-            failWithProblems(outcome, job.name, objects.problems);
-            return;
-        }
-        if (job.keep || writeWhole(job.stem, objects.bytes.data(), objects.bytes.size(), outcome))
-            outcome = {"Done.\n", warningLines(job.name, objects.warnings), true};
+        writeAssembled(job, objects.problems, objects.bytes, objects.warnings, outcome);
         return;
     }
     if (isSoundListing(listing)) {
         const AssembledSound sound = assembleSound(listing);
-        if (!sound.problems.empty()) {
-            failWithProblems(outcome, job.name, sound.problems);
-            return;
-        }
-        if (job.keep || writeWhole(job.stem, sound.bytes.data(), sound.bytes.size(), outcome))
-            outcome = {"Done.\n", "", true};
+        writeAssembled(job, sound.problems, sound.bytes, {}, outcome);
         return;
     }
     const AssembledLogic logic = assembleLogic(listing, TEXT_KEY);
