@@ -350,10 +350,10 @@ struct Layer {
         return fits ? gain : -1;
     }
 
-    // bestLine within NEAR, by the tables.
-    std::pair<int, int> bestNearLine(int x, int y, std::uint8_t colour, bool reversed) const
+    // The neighbours of x,y of the colour, a bit each (NearLines::neighbourBit):
+    // the ways a line from or to x,y can go.
+    int openAround(int x, int y, std::uint8_t colour) const
     {
-        const NearLines& tables = nearLines();
         int open = 0;
         for (int stepY = -1; stepY <= 1; stepY++)
             for (int stepX = -1; stepX <= 1; stepX++) {
@@ -363,6 +363,14 @@ struct Layer {
                     allowed(ny * SCREEN_WIDTH + nx, colour))
                     open |= 1 << NearLines::neighbourBit(stepX, stepY);
             }
+        return open;
+    }
+
+    // bestLine within NEAR, by the tables.
+    std::pair<int, int> bestNearLine(int x, int y, std::uint8_t colour, bool reversed) const
+    {
+        const NearLines& tables = nearLines();
+        const int open = openAround(x, y, colour);
         if (open == 0)
             return {0, 0};
         const auto& ends = tables.ends[reversed ? 1 : 0][static_cast<std::size_t>(open)];
@@ -404,17 +412,10 @@ struct Layer {
     std::pair<int, int> bestLine(
         int x, int y, std::uint8_t colour, int window, bool reversed, std::pair<int, int> best = {0, 0}) const
     {
-        std::array<bool, 9> open{};  // the neighbours of the colour, by (stepY + 1) * 3 + stepX + 1
-        for (int stepY = -1; stepY <= 1; stepY++)
-            for (int stepX = -1; stepX <= 1; stepX++) {
-                const int nx = x + stepX;
-                const int ny = y + stepY;
-                open[static_cast<std::size_t>((stepY + 1) * 3 + stepX + 1)] = nx >= 0 && nx < SCREEN_WIDTH && ny >= 0 &&
-                    ny < SCREEN_HEIGHT && allowed(ny * SCREEN_WIDTH + nx, colour);
-            }
-        if (!(open[0] || open[1] || open[2] || open[3] || open[5] || open[6] || open[7] || open[8]))
+        const int open = openAround(x, y, colour);
+        if (open == 0)
             return {0, 0};
-        auto live = [&](int stepX, int stepY) { return open[static_cast<std::size_t>((stepY + 1) * 3 + stepX + 1)]; };
+        auto live = [&](int stepX, int stepY) { return (open >> NearLines::neighbourBit(stepX, stepY) & 1) != 0; };
         const int x0 = std::max(0, x - window);
         const int x1 = std::min(SCREEN_WIDTH - 1, x + window);
         auto [bestGain, bestEnd] = best;

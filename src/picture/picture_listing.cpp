@@ -54,6 +54,17 @@ struct Lister {
         rawLines += listing::appendBytesLines(body, bytes.subspan(from, to - from));
     }
 
+    // " x,y", the first point of a relative or corner line, appended; false
+    // when the data has none on the screen.
+    bool firstPoint(std::span<const std::uint8_t> data, std::string& text) const
+    {
+        if (data.size() < 2 || data[0] > LAST_X || data[1] > LAST_Y)
+            return false;
+        text += ' ';
+        text += point(data[0], data[1]);
+        return true;
+    }
+
     // The words of a command with its data bytes, or false when they say
     // something the words cannot (an argument off the screen, a point or
     // a plot cut short).
@@ -79,10 +90,8 @@ struct Lister {
             text = "relative";
             if (data.empty())
                 return true;
-            if (data.size() < 2 || !xOk(data[0]) || !yOk(data[1]))
+            if (!firstPoint(data, text))
                 return false;
-            text += ' ';
-            text += point(data[0], data[1]);
             for (std::size_t i = 2; i < data.size(); i++) {
                 const int d = data[i];
                 text += ' ';
@@ -97,10 +106,8 @@ struct Lister {
             text = command == Y_CORNER ? "ycorner" : "xcorner";
             if (data.empty())
                 return true;
-            if (data.size() < 2 || !xOk(data[0]) || !yOk(data[1]))
+            if (!firstPoint(data, text))
                 return false;
-            text += ' ';
-            text += point(data[0], data[1]);
             bool vertical = command == Y_CORNER;
             for (std::size_t i = 2; i < data.size(); i++, vertical = !vertical) {
                 if (vertical ? !yOk(data[i]) : !xOk(data[i]))

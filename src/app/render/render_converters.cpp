@@ -217,6 +217,28 @@ void renderWavFile(const Job& job, Outcome& outcome)
 
 namespace {
 
+// The palette colour nearest each pixel, counting those not exactly one;
+// drawings repeat their colours, so the last one's answer is kept.
+struct NearestColour {
+    long offPalette = 0;
+    bool exact = true;  // the last pixel was a palette colour
+    std::uint32_t lastRgb = 0xFFFFFFFF;
+    std::uint8_t lastColour = 0;
+
+    std::uint8_t of(std::uint8_t r, std::uint8_t g, std::uint8_t b)
+    {
+        const std::uint32_t rgb = std::uint32_t{r} << 16 | std::uint32_t{g} << 8 | b;
+        if (rgb != lastRgb) {
+            lastRgb = rgb;
+            lastColour = static_cast<std::uint8_t>(nearestColour(r, g, b));
+            const PaletteColour& palette = egaPalette[lastColour];
+            exact = palette.r == r && palette.g == g && palette.b == b;
+        }
+        offPalette += exact ? 0 : 1;
+        return lastColour;
+    }
+};
+
 // A drawing's pixels as a screen: 160 x 168, or 320 x 168 as kro-render
 // draws pictures (each pixel two wide: the left one counts). Pixels outside
 // the 16 colours take the nearest, and are counted.
@@ -234,25 +256,15 @@ bool screenOf(
             " pixels: a picture's is 160 x 168, or 320 x 168 as kro-render draws it";
         return false;
     }
-    // Drawings repeat their colours: the last one's answer is kept.
-    std::uint32_t lastRgb = 0xFFFFFFFF;
-    std::uint8_t lastColour = 0;
-    bool lastOff = false;
+    NearestColour nearest;
     for (int y = 0; y < SCREEN_HEIGHT; y++) {
         for (int x = 0; x < SCREEN_WIDTH; x++) {
             const std::uint8_t* p = image.pixels.data() +
                 4 * (static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(x) * across);
-            const std::uint32_t rgb = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
-            if (rgb != lastRgb) {
-                lastRgb = rgb;
-                lastColour = static_cast<std::uint8_t>(nearestColour(p[0], p[1], p[2]));
-                const PaletteColour& exact = egaPalette[lastColour];
-                lastOff = exact.r != p[0] || exact.g != p[1] || exact.b != p[2];
-            }
-            offPalette += lastOff ? 1 : 0;
-            screen[static_cast<std::size_t>(y * SCREEN_WIDTH + x)] = lastColour;
+            screen[static_cast<std::size_t>(y * SCREEN_WIDTH + x)] = nearest.of(p[0], p[1], p[2]);
         }
     }
+    offPalette += nearest.offPalette;
     return true;
 }
 
@@ -386,17 +398,18 @@ void assembleViewFile(const Job& job, std::string_view listing, Outcome& outcome
         cel.width = image.width;
         cel.height = image.height;
         cel.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+        NearestColour nearest;
         for (std::size_t i = 0; i < cel.pixels.size(); i++) {
             const std::uint8_t* p = image.pixels.data() + 4 * i;
+            // Fully transparent is transparent; partly, a colour off the palette.
             if (p[3] == 0) {
                 cel.pixels[i] = CEL_CLEAR;
                 continue;
             }
-            const int colour = nearestColour(p[0], p[1], p[2]);
-            const PaletteColour& exact = egaPalette[static_cast<std::size_t>(colour)];
-            offPalette += exact.r != p[0] || exact.g != p[1] || exact.b != p[2] || p[3] != 0xFF ? 1 : 0;
-            cel.pixels[i] = static_cast<std::uint8_t>(colour);
+            cel.pixels[i] = nearest.of(p[0], p[1], p[2]);
+            nearest.offPalette += p[3] != 0xFF && nearest.exact ? 1 : 0;
         }
+        offPalette += nearest.offPalette;
         return true;
     };
     const AssembledView view = assembleView(listing, load);
